@@ -14,6 +14,9 @@ function(serwis_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
                                    ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
+  if(NOT srcs)
+    return()
+  endif()
   add_executable(${folder}_tests ${srcs})
   target_include_directories(${folder}_tests PRIVATE ${PROJECT_SOURCE_DIR}/src
                                                      ${PROJECT_SOURCE_DIR}/tests)

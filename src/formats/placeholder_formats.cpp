@@ -1,0 +1,2 @@
+// Placeholder so the formats library exists; replaced by its first real source.
+namespace serwis::formats {}
