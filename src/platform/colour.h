@@ -5,9 +5,9 @@
 // pair is the standard colour (ordinary output), the second the enhanced one
 // (fields being edited, highlighted choices). Colour letters: N black,
 // B blue, G green, BG cyan, R red, RB magenta, GR brown, W white; "+" makes
-// the foreground bright, "*" the background (blink on DOS). U (underline) and
-// I (inverse) are the monochrome attributes: U draws white on black
-// underlined, I black on white. A pair may be wrapped in double quotes
+// the foreground bright, "*" the background (blink on DOS). The monochrome
+// letters keep their DOS attribute values: U (underline) is blue on black on
+// a colour screen, I (inverse) black on white, X blank (black on black). A pair may be wrapped in double quotes
 // ("\"RG+/N\""); the quotes are ignored. An attribute byte is DOS-style:
 // foreground in the low nibble, background in the high nibble.
 #include <cstdint>
@@ -32,7 +32,6 @@ struct ColourSet {
   std::string text = "W/N,N/W";  // as set, returned by set_colour()
   Attr standard = make_attr(7, 0);
   Attr enhanced = make_attr(0, 7);
-  bool underline = false;        // standard pair used U
 };
 
 // Parses a full colour string; missing pairs keep the values of `base`.

@@ -1,0 +1,215 @@
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+
+namespace serwis::platform {
+namespace {
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool exists(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0;
+}
+
+// The entry of `folder` that is `name` regardless of case: the exact spelling
+// when it exists, else the first match in name order; "" when none.
+std::string find_entry(const std::string& folder, const std::string& name) {
+  std::string exact = folder.empty() ? name : folder + "/" + name;
+  if (exists(exact)) return name;
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return "";
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (same_ignoring_case(n, name) && (best.empty() || n < best)) best = std::string(n);
+  }
+  ::closedir(d);
+  return best;
+}
+
+std::string errno_text(const char* what, std::string_view path) {
+  return std::string(what) + " " + std::string(path) + ": " + std::strerror(errno);
+}
+
+DateTime to_datetime(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+}
+
+}  // namespace
+
+std::string drive_root(char letter) {
+  char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  std::string var = std::string("SERWIS_DRIVE_") + up;
+  if (const char* v = std::getenv(var.c_str()); v && *v) {
+    std::string root = v;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+  }
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.serwis/" + up;
+}
+
+bool drive_ready(char letter) {
+  struct stat st;
+  return ::stat(drive_root(letter).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string to_host_path(std::string_view dos_path) {
+  std::string path(dos_path);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.empty()) return "";
+
+  std::string base;  // host path resolved so far; "" = working folder
+  size_t pos = 0;
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    base = drive_root(path[0]);
+    pos = 2;
+    while (pos < path.size() && path[pos] == '/') ++pos;
+    if (pos >= path.size()) return base;
+  } else if (path[0] == '/') {
+    base = "/";
+    while (pos < path.size() && path[pos] == '/') ++pos;
+  }
+
+  bool found_so_far = true;  // once a component is missing, the rest are new
+  while (pos < path.size()) {
+    size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string comp = path.substr(pos, end - pos);
+    pos = end;
+    while (pos < path.size() && path[pos] == '/') ++pos;
+    if (comp.empty()) continue;
+    if (found_so_far && comp != "." && comp != "..") {
+      std::string hit = find_entry(base, comp);
+      if (hit.empty()) found_so_far = false;
+      else comp = hit;
+    }
+    if (base.empty()) base = comp;
+    else if (base == "/") base += comp;
+    else base += "/" + comp;
+  }
+  return base.empty() ? "." : base;
+}
+
+bool file_exists(std::string_view dos_path) {
+  return !dos_path.empty() && exists(to_host_path(dos_path));
+}
+
+bool folder_exists(std::string_view dos_path) {
+  struct stat st;
+  return !dos_path.empty() && ::stat(to_host_path(dos_path).c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
+Status delete_file(std::string_view dos_path) {
+  std::string host = to_host_path(dos_path);
+  if (::unlink(host.c_str()) != 0) return Status::Error(errno_text("cannot delete", host));
+  return Status::Ok();
+}
+
+Status rename_file(std::string_view from, std::string_view to) {
+  std::string src = to_host_path(from), dst = to_host_path(to);
+  if (::rename(src.c_str(), dst.c_str()) != 0)
+    return Status::Error(errno_text("cannot rename", src));
+  return Status::Ok();
+}
+
+Status copy_file(std::string_view from, std::string_view to) {
+  std::string src = to_host_path(from), dst = to_host_path(to);
+  std::ifstream in(src, std::ios::binary);
+  if (!in) return Status::Error(errno_text("cannot open", src));
+  std::ofstream out(dst, std::ios::binary | std::ios::trunc);
+  if (!out) return Status::Error(errno_text("cannot create", dst));
+  out << in.rdbuf();
+  out.flush();
+  if (!out) return Status::Error(errno_text("cannot write", dst));
+  return Status::Ok();
+}
+
+Status make_folder(std::string_view dos_path) {
+  std::string host = to_host_path(dos_path);
+  if (::mkdir(host.c_str(), 0777) == 0) return Status::Ok();
+  if (errno == EEXIST && folder_exists(dos_path)) return Status::Ok();
+  return Status::Error(errno_text("cannot create folder", host));
+}
+
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  // Iterative match with back-tracking to the last '*'.
+  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' ||
+         std::tolower(static_cast<unsigned char>(pattern[p])) ==
+             std::tolower(static_cast<unsigned char>(name[n])))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  // "NAME.*" also matches "NAME" without an extension, as on DOS.
+  if (p + 2 == pattern.size() && pattern[p] == '.' && pattern[p + 1] == '*') return true;
+  return p == pattern.size();
+}
+
+std::vector<FolderEntry> list_folder(std::string_view dos_folder, std::string_view pattern) {
+  std::vector<FolderEntry> out;
+  std::string host = dos_folder.empty() ? "." : to_host_path(dos_folder);
+  DIR* d = ::opendir(host.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == ".." || !wildcard_match(pattern, name)) continue;
+    struct stat st;
+    if (::stat((host + "/" + name).c_str(), &st) != 0) continue;
+    FolderEntry fe;
+    fe.name = name;
+    fe.size = st.st_size;
+    fe.modified = to_datetime(st.st_mtime);
+    fe.is_folder = S_ISDIR(st.st_mode);
+    out.push_back(std::move(fe));
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+bool file_date(std::string_view dos_path, DateTime* out) {
+  struct stat st;
+  if (dos_path.empty() || ::stat(to_host_path(dos_path).c_str(), &st) != 0) return false;
+  *out = to_datetime(st.st_mtime);
+  return true;
+}
+
+}  // namespace serwis::platform

@@ -1,0 +1,212 @@
+// The terminal backend: draws the screen buffer with ncursesw in UTF-8 and
+// turns terminal keys into the system's key codes.
+#ifndef _XOPEN_SOURCE_EXTENDED
+#define _XOPEN_SOURCE_EXTENDED 1
+#endif
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+
+#include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/keyboard.h"
+#include "platform/screen_backend.h"
+
+namespace serwis::platform {
+namespace {
+
+// DOS colour number (blue = 1, green = 2, red = 4) to curses colour number.
+int curses_colour(int dos) {
+  static const int kMap[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+  return kMap[dos & 7];
+}
+
+class TerminalBackend : public ScreenBackend {
+ public:
+  bool open() {
+    if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_ALL, "C.UTF-8");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+    set_escdelay(25);
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (!screen_) return false;
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    if (has_colors()) {
+      start_color();
+      // Sixteen real colours when the terminal has them, else eight with
+      // bold standing for the bright foreground.
+      full_colours_ = COLORS >= 16 && COLOR_PAIRS >= 257;
+      int n = full_colours_ ? 16 : 8;
+      for (int fg = 0; fg < n; ++fg)
+        for (int bg = 0; bg < n; ++bg) {
+          int cf = curses_colour(fg) + (fg >= 8 ? 8 : 0);
+          int cb = curses_colour(bg) + (bg >= 8 ? 8 : 0);
+          init_pair(static_cast<short>(1 + fg * n + bg), static_cast<short>(cf),
+                    static_cast<short>(cb));
+        }
+      colours_ = true;
+    }
+    find_extended_keys();
+    open_ = true;
+    return true;
+  }
+
+  void draw(const std::vector<Cell>& cells, int cursor_row, int cursor_col,
+            bool cursor_visible) override {
+    if (!open_) return;
+    for (int r = 0; r < Screen::kRows && r < LINES; ++r)
+      for (int c = 0; c < Screen::kCols && c < COLS; ++c) {
+        const Cell& cell = cells[r * Screen::kCols + c];
+        wchar_t wch[2] = {static_cast<wchar_t>(cp852_to_unicode(cell.ch)), 0};
+        cchar_t cc;
+        attr_t attrs = A_NORMAL;
+        short pair = 0;
+        int fg = attr_fore(cell.attr), bg = attr_back(cell.attr);
+        if (colours_) {
+          if (full_colours_) {
+            pair = static_cast<short>(1 + fg * 16 + bg);
+          } else {
+            pair = static_cast<short>(1 + (fg & 7) * 8 + (bg & 7));
+            if (fg & 8) attrs |= A_BOLD;
+          }
+        } else if (bg != 0) {
+          attrs |= A_REVERSE;
+        }
+        setcchar(&cc, wch, attrs, pair, nullptr);
+        mvadd_wch(r, c, &cc);
+      }
+    int row = std::min(std::max(cursor_row, 0), Screen::kRows - 1);
+    int col = std::min(std::max(cursor_col, 0), Screen::kCols - 1);
+    move(row, col);
+    curs_set(cursor_visible ? 1 : 0);
+    refresh();
+  }
+
+  int read_key(int timeout_ms) override {
+    if (!open_) return 0;
+    double deadline = monotonic_seconds() + timeout_ms / 1000.0;
+    while (true) {
+      int wait = timeout_ms;
+      if (timeout_ms > 0) {
+        wait = static_cast<int>((deadline - monotonic_seconds()) * 1000);
+        if (wait < 0) wait = 0;
+      }
+      timeout(wait);
+      wint_t wch = 0;
+      int r = get_wch(&wch);
+      if (r == ERR) return 0;
+      int code = r == KEY_CODE_YES ? function_key(static_cast<int>(wch)) : char_key(wch);
+      if (code) return code;
+      if (timeout_ms == 0) return 0;
+      if (timeout_ms > 0 && monotonic_seconds() >= deadline) return 0;
+    }
+  }
+
+  void suspend() override {
+    if (!open_) return;
+    def_prog_mode();
+    endwin();
+  }
+
+  void resume() override {
+    if (!open_) return;
+    reset_prog_mode();
+    refresh();
+  }
+
+  void close() override {
+    if (!open_) return;
+    open_ = false;
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
+
+ private:
+  // Modified cursor keys have no fixed curses codes; terminfo names them.
+  void find_extended_keys() {
+    const std::pair<const char*, int> caps[] = {
+        {"kLFT5", keys::kCtrlLeft}, {"kRIT5", keys::kCtrlRight}, {"kHOM5", keys::kCtrlHome},
+        {"kEND5", keys::kCtrlEnd},  {"kPRV5", keys::kCtrlPgUp},  {"kNXT5", keys::kCtrlPgDn}};
+    for (auto [cap, code] : caps) {
+      char* seq = tigetstr(cap);
+      if (!seq || seq == reinterpret_cast<char*>(-1)) continue;
+      int k = key_defined(seq);
+      if (k > 0) extended_[k] = code;
+    }
+  }
+
+  int function_key(int k) {
+    switch (k) {
+      case KEY_UP: return keys::kUp;
+      case KEY_DOWN: return keys::kDown;
+      case KEY_LEFT: return keys::kLeft;
+      case KEY_RIGHT: return keys::kRight;
+      case KEY_HOME: return keys::kHome;
+      case KEY_END: return keys::kEnd;
+      case KEY_PPAGE: return keys::kPgUp;
+      case KEY_NPAGE: return keys::kPgDn;
+      case KEY_IC: return keys::kIns;
+      case KEY_DC: return keys::kDel;
+      case KEY_BACKSPACE: return keys::kBackspace;
+      case KEY_ENTER: return keys::kEnter;
+      case KEY_BTAB: return keys::kShiftTab;
+      default: break;
+    }
+    if (k >= KEY_F(1) && k <= KEY_F(60)) {
+      int n = k - KEY_F(0);
+      if (n <= 12) return keys::f(n);
+      if (n <= 24) return keys::shift_f(n - 12);
+      if (n <= 36) return keys::ctrl_f(n - 24);
+      if (n >= 49) return keys::alt_f(n - 48);
+      return 0;
+    }
+    auto it = extended_.find(k);
+    return it == extended_.end() ? 0 : it->second;
+  }
+
+  int char_key(wint_t ch) {
+    if (ch == 27) {
+      // Escape followed at once by a letter is Alt+letter.
+      timeout(30);
+      wint_t next = 0;
+      int r = get_wch(&next);
+      if (r == OK && next < 128 && std::isalpha(static_cast<int>(next)))
+        return keys::alt(static_cast<char>(next));
+      if (r != ERR) unget_wch(next);
+      return keys::kEsc;
+    }
+    if (ch == 127) return keys::kBackspace;
+    if (ch == '\n') return keys::kEnter;
+    if (ch < 128) return static_cast<int>(ch);
+    return unicode_to_cp852(static_cast<char32_t>(ch));
+  }
+
+  SCREEN* screen_ = nullptr;
+  bool open_ = false;
+  bool colours_ = false;
+  bool full_colours_ = false;
+  std::map<int, int> extended_;
+};
+
+}  // namespace
+
+ScreenBackend* make_terminal_backend() {
+  auto* t = new TerminalBackend();
+  if (!t->open()) {
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
+
+}  // namespace serwis::platform
