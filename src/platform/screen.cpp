@@ -188,6 +188,7 @@ void reset_headless_screen() {
   if (g_screen && g_screen->backend()) g_screen->backend()->close();
   delete g_screen;
   g_screen = new Screen(nullptr);
+  g_shut_down = false;
 }
 
 void shutdown_screen() {

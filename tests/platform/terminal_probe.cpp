@@ -1,0 +1,31 @@
+// Draws a frame with Polish text through the terminal backend, then shows the
+// code of every key it reads on row 12 until 'q' is pressed.
+#include <cstdio>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+using namespace serwis::platform;
+
+int main() {
+  Screen& s = screen();
+  if (s.headless()) {
+    std::fprintf(stderr, "terminal backend not available\n");
+    return 2;
+  }
+  s.set_colour("W+/B");
+  s.clear();
+  s.box(2, 10, 6, 50, BoxStyle::Double, make_attr(15, 4), true);
+  s.put(4, 12, utf8_to_cp852("Zażółć gęślą jaźń ŻÓŁĆ"), make_attr(14, 4));
+  s.box(8, 10, 10, 30, BoxStyle::Single, make_attr(0, 7), true);
+  s.put(0, 0, "READY");
+  for (int n = 1;; ++n) {
+    int k = wait_key("probe");
+    s.put(12, 0, "KEY" + std::to_string(n) + "=" + std::to_string(k) + "        ");
+    if (k == 'q') break;
+  }
+  shutdown_screen();
+  return 0;
+}
