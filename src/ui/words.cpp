@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+
+#include "platform/paths.h"
 
 namespace serwis::ui {
 namespace {
@@ -85,12 +86,6 @@ const char* GroupName(const GroupNames& names, bool millions, int h, int t,
   return names.genitive_plural;
 }
 
-bool FileExistsAnyCase(const char* upper, const char* lower) {
-  std::error_code ec;
-  return std::filesystem::exists(upper, ec) ||
-         std::filesystem::exists(lower, ec);
-}
-
 }  // namespace
 
 std::string USUN_CHR8(std::string_view text) {
@@ -156,7 +151,7 @@ std::string SLOWNIE(double amount, bool plain_letters) {
 }
 
 std::string SLOWNIE(double amount) {
-  return SLOWNIE(amount, FileExistsAnyCase("BORLIK.EDI", "borlik.edi"));
+  return SLOWNIE(amount, platform::file_exists("BORLIK.EDI"));
 }
 
 }  // namespace serwis::ui
