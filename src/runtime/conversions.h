@@ -53,8 +53,9 @@ std::string K_MIES_FK(std::string_view period);
 std::string STR2(int n);
 std::string STR3(int n);
 
-// Byte-wise case folding of code page 852 text (ASCII letters and the Polish
-// letters).
+// Case folding of the letters a-z only; other bytes (the national letters of
+// code page 852 included) stay as they are, so index keys built with UPPER
+// match those the other programs build.
 std::string Upper(std::string_view text);
 std::string Lower(std::string_view text);
 // DESCEND of a text: each byte b becomes 256 - b (0 stays 0), so that the

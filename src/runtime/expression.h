@@ -57,6 +57,7 @@ class Expression {
   std::string text_;
   std::unique_ptr<ExprNode> root_;
   int bound_area_ = 0;  // 0: names resolve in the current area
+  WorkAreas* areas_ = nullptr;  // the registry bound against (global when null)
 };
 
 // Compiles and evaluates a text once in the current area (convenience for
