@@ -70,6 +70,7 @@ struct KeyboardState {
   size_t script_pos = 0;
   bool script_loaded = false;
   int last = 0;
+  ReadObserver observer;
 };
 
 KeyboardState& state() {
@@ -101,6 +102,10 @@ int queued_key(bool use_script) {
     if (s.script_pos < s.script.size()) return s.script[s.script_pos++];
   }
   return 0;
+}
+
+void notify(const char* kind, double seconds) {
+  if (state().observer) state().observer(kind, seconds);
 }
 
 int remember(int key) {
@@ -153,6 +158,7 @@ Status parse_key_script(std::string_view script, std::vector<int>* codes) {
 }
 
 int wait_key(std::string_view waiting_for) {
+  notify("wait", 0);
   if (int k = queued_key(true)) return remember(k);
   if (screen().headless()) throw KeyScriptExhausted(std::string(waiting_for));
   int k = 0;
@@ -161,6 +167,7 @@ int wait_key(std::string_view waiting_for) {
 }
 
 int poll_key(double seconds) {
+  notify("poll", seconds);
   if (int k = queued_key(true)) return remember(k);
   if (screen().headless()) return 0;
   int ms = seconds > 0 ? static_cast<int>(seconds * 1000) : 0;
@@ -168,6 +175,7 @@ int poll_key(double seconds) {
 }
 
 int pause(double seconds) {
+  notify("pause", seconds);
   if (screen().headless()) return 0;
   if (int k = queued_key(false)) return remember(k);
   int ms = seconds > 0 ? static_cast<int>(seconds * 1000) : -1;
@@ -188,6 +196,8 @@ void keyboard_push_code(int code) { state().typeahead.push_back(code); }
 void clear_typeahead() { state().typeahead.clear(); }
 
 int last_key() { return state().last; }
+
+void set_read_observer(ReadObserver observer) { state().observer = std::move(observer); }
 
 Status set_key_script(std::string_view script) {
   KeyboardState& s = state();

@@ -14,6 +14,7 @@
 //
 // An unattended run never hangs: when wait_key() is called headless with the
 // type-ahead buffer and the script used up, it throws KeyScriptExhausted.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -78,6 +79,13 @@ void clear_typeahead();
 
 // The code of the last key a read returned (LASTKEY), 0 at start.
 int last_key();
+
+// Called at the start of every wait_key ("wait", seconds 0), poll_key ("poll")
+// and pause ("pause") before anything is read, so that tests can look at the
+// screen while a window is up and see how long it would wait. An empty
+// function removes the observer.
+using ReadObserver = std::function<void(const char* kind, double seconds)>;
+void set_read_observer(ReadObserver observer);
 
 // Replaces the key script (tests; SERWIS_KEYS is read on first use).
 Status set_key_script(std::string_view script);

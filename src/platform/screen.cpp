@@ -13,7 +13,9 @@
 namespace serwis::platform {
 
 Screen::Screen(ScreenBackend* backend)
-    : backend_(backend), cells_(kRows * kCols, Cell{' ', make_attr(7, 0)}) {}
+    : backend_(backend),
+      cells_(kRows * kCols, Cell{' ', make_attr(7, 0)}),
+      colour_display_(backend ? backend->has_colours() : true) {}
 
 Screen::~Screen() {
   if (backend_) {

@@ -47,6 +47,11 @@ class Screen {
 
   bool headless() const;
 
+  // Whether the display shows colours (false on a monochrome terminal).
+  // Headless screens count as colour; tests may switch it.
+  bool colour_display() const { return colour_display_; }
+  void set_colour_display(bool colour) { colour_display_ = colour; }
+
   // Colours. set_colour() returns the previous colour string.
   std::string set_colour(std::string_view colour_string);
   const ColourSet& colour() const { return colour_; }
@@ -91,6 +96,7 @@ class Screen {
   ColourSet colour_;
   int cursor_row_ = 0, cursor_col_ = 0;
   bool cursor_visible_ = true;
+  bool colour_display_ = true;
 };
 
 // The process's screen, created on first use with the backend chosen from the

@@ -21,6 +21,7 @@ class ScreenBackend {
   virtual void suspend() = 0;
   virtual void resume() = 0;
   virtual void close() = 0;
+  virtual bool has_colours() const = 0;
 };
 
 // The ncursesw backend; nullptr when the terminal cannot be initialised.

@@ -123,6 +123,8 @@ class TerminalBackend : public ScreenBackend {
     refresh();
   }
 
+  bool has_colours() const override { return colours_; }
+
   void close() override {
     if (!open_) return;
     open_ = false;
