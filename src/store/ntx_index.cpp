@@ -1,0 +1,859 @@
+#include "store/ntx_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <unordered_set>
+
+#include "platform/file_lock.h"
+
+namespace serwis::store {
+namespace {
+
+constexpr int kMaxDepth = 48;
+constexpr size_t kMaxCachedPages = 1 << 17;
+constexpr double kIndexLockWaitSeconds = 60.0;
+
+std::uint32_t Get32(const char* p) {
+  auto u = reinterpret_cast<const unsigned char*>(p);
+  return std::uint32_t(u[0]) | (std::uint32_t(u[1]) << 8) | (std::uint32_t(u[2]) << 16) |
+         (std::uint32_t(u[3]) << 24);
+}
+std::uint16_t Get16(const char* p) {
+  auto u = reinterpret_cast<const unsigned char*>(p);
+  return std::uint16_t(u[0] | (u[1] << 8));
+}
+void Put32(char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
+}
+void Put16(char* p, std::uint32_t v) {
+  p[0] = char(v & 0xFF);
+  p[1] = char((v >> 8) & 0xFF);
+}
+
+int CompareBytes(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  int c = n ? memcmp(a.data(), b.data(), n) : 0;
+  if (c != 0) return c < 0 ? -1 : 1;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Compares a stored key with a search text over the search text's length.
+int ComparePrefix(std::string_view key, std::string_view target) {
+  size_t n = std::min(key.size(), target.size());
+  int c = n ? memcmp(key.data(), target.data(), n) : 0;
+  if (c != 0) return c < 0 ? -1 : 1;
+  return key.size() < target.size() ? -1 : 0;
+}
+
+// Item order for insertion: key bytes, then record number.
+bool PairLess(std::string_view ka, std::uint32_t ra, std::string_view kb, std::uint32_t rb) {
+  int c = CompareBytes(ka, kb);
+  return c < 0 || (c == 0 && ra < rb);
+}
+
+Status ReadExact(int fd, char* buf, size_t n, std::uint64_t offset, const std::string& path) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = pread(fd, buf + done, n - done, off_t(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return Status::Invalid("index " + path + ": page at " + std::to_string(offset) +
+                                       " beyond the end of the file");
+    done += size_t(r);
+  }
+  return Status::Ok();
+}
+
+Status WriteExact(int fd, const char* buf, size_t n, std::uint64_t offset, const std::string& path) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = pwrite(fd, buf + done, n - done, off_t(offset + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return Status::IoError("index " + path + ": write failed: " + strerror(errno));
+    done += size_t(r);
+  }
+  return Status::Ok();
+}
+
+void SleepSeconds(double s) {
+  struct timespec ts;
+  ts.tv_sec = time_t(s);
+  ts.tv_nsec = long((s - double(ts.tv_sec)) * 1e9);
+  nanosleep(&ts, nullptr);
+}
+
+}  // namespace
+
+// --- Entries for the bulk build -------------------------------------------
+
+void NtxEntries::Add(std::string_view key, std::uint32_t recno) {
+  size_t at = keys_.size();
+  keys_.resize(at + size_t(key_size_), ' ');
+  memcpy(keys_.data() + at, key.data(), std::min(key.size(), size_t(key_size_)));
+  recnos_.push_back(recno);
+}
+
+std::vector<std::uint32_t> NtxEntries::SortedOrder() const {
+  // Sorting (8-byte big-endian prefix, index) pairs keeps most comparisons
+  // inside one cache line; ties fall back to the rest of the key.
+  struct Slot {
+    std::uint64_t prefix;
+    std::uint32_t index;
+  };
+  size_t n = size();
+  std::vector<Slot> slots(n);
+  size_t pre = std::min<size_t>(8, size_t(key_size_));
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char* k = reinterpret_cast<const unsigned char*>(keys_.data() + i * key_size_);
+    std::uint64_t p = 0;
+    for (size_t b = 0; b < 8; ++b) p = (p << 8) | (b < pre ? k[b] : 0);
+    slots[i] = {p, std::uint32_t(i)};
+  }
+  const char* base = keys_.data();
+  size_t ks = size_t(key_size_);
+  std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (ks > 8) {
+      int c = memcmp(base + a.index * ks + 8, base + b.index * ks + 8, ks - 8);
+      if (c != 0) return c < 0;
+    }
+    return recnos_[a.index] < recnos_[b.index];
+  });
+  std::vector<std::uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = slots[i].index;
+  return order;
+}
+
+// --- Lock guard -------------------------------------------------------------
+
+class NtxIndex::TreeLock {
+ public:
+  explicit TreeLock(NtxIndex* ix) : ix_(ix), status_(ix->Lock()) {}
+  ~TreeLock() {
+    if (status_.ok()) ix_->Unlock();
+  }
+  const Status& status() const { return status_; }
+
+ private:
+  NtxIndex* ix_;
+  Status status_;
+};
+
+#define NTX_LOCK()               \
+  TreeLock tree_lock(this);      \
+  if (!tree_lock.status().ok()) return tree_lock.status()
+
+#define RETURN_IF_ERROR(expr)            \
+  do {                                   \
+    Status _s = (expr);                  \
+    if (!_s.ok()) return _s;             \
+  } while (0)
+
+NtxIndex::~NtxIndex() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string NtxIndex::Pad(std::string_view key) const {
+  std::string k(key.substr(0, header_.key_size));
+  k.resize(header_.key_size, ' ');
+  return k;
+}
+
+Status NtxIndex::Lock() {
+  if (exclusive_) return Status::Ok();
+  if (lock_depth_++ > 0) return Status::Ok();
+  double waited = 0, step = 0.0002;
+  for (;;) {
+    auto r = platform::TryLockRange(fd_, header_.lock_offset(), 1, platform::LockMode::kExclusive);
+    if (r == platform::LockResult::kLocked) break;
+    if (r == platform::LockResult::kError || waited >= kIndexLockWaitSeconds) {
+      --lock_depth_;
+      return Status::Busy("index " + path_ + " locked by another station");
+    }
+    SleepSeconds(step);
+    waited += step;
+    step = std::min(step * 2, 0.005);
+  }
+  Status s = RefreshHeader();
+  if (!s.ok()) Unlock();
+  return s;
+}
+
+void NtxIndex::Unlock() {
+  if (exclusive_) return;
+  if (--lock_depth_ == 0) platform::UnlockRange(fd_, header_.lock_offset(), 1);
+}
+
+void NtxIndex::DropCache() {
+  cache_.clear();
+  ++generation_;
+}
+
+Status NtxIndex::RefreshHeader() {
+  char head[12];
+  RETURN_IF_ERROR(ReadExact(fd_, head, sizeof head, 0, path_));
+  if (Get16(head + 2) == header_.counter && Get32(head + 4) == header_.root &&
+      Get32(head + 8) == header_.free_list && !header_.raw.empty()) {
+    if (cache_.size() > kMaxCachedPages) DropCache();
+    return Status::Ok();
+  }
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return Status::IoError("index " + path_ + ": " + strerror(errno));
+  file_size_ = std::uint64_t(st.st_size);
+  std::string page(kNtxPageSize, '\0');
+  RETURN_IF_ERROR(ReadExact(fd_, page.data(), page.size(), 0, path_));
+  NtxHeader h;
+  Status s = DecodeNtxHeader(page, file_size_, &h);
+  if (!s.ok()) return Status::Invalid(path_ + ": " + s.message());
+  header_ = std::move(h);
+  DropCache();
+  return Status::Ok();
+}
+
+Status NtxIndex::LoadPage(std::uint32_t offset, const char** out) {
+  auto it = cache_.find(offset);
+  if (it != cache_.end()) {
+    *out = it->second.data();
+    return Status::Ok();
+  }
+  if (offset == 0 || offset % kNtxPageSize != 0 || std::uint64_t(offset) + kNtxPageSize > file_size_) {
+    struct stat st;
+    if (fstat(fd_, &st) == 0) file_size_ = std::uint64_t(st.st_size);
+    if (offset == 0 || offset % kNtxPageSize != 0 ||
+        std::uint64_t(offset) + kNtxPageSize > file_size_)
+      return Status::Invalid("index " + path_ + ": page offset " + std::to_string(offset) +
+                             " outside the file");
+  }
+  std::string buf(kNtxPageSize, '\0');
+  RETURN_IF_ERROR(ReadExact(fd_, buf.data(), buf.size(), offset, path_));
+  Status s = ValidateNtxPage(buf, header_, file_size_, offset);
+  if (!s.ok()) return Status::Invalid(path_ + ": " + s.message());
+  auto ins = cache_.emplace(offset, std::move(buf)).first;
+  *out = ins->second.data();
+  return Status::Ok();
+}
+
+Status NtxIndex::ReadPage(std::uint32_t offset, NtxPage* page) {
+  const char* p;
+  RETURN_IF_ERROR(LoadPage(offset, &p));
+  DecodeNtxPage(std::string_view(p, kNtxPageSize), header_, offset, page);
+  return Status::Ok();
+}
+
+Status NtxIndex::WritePage(const NtxPage& page) {
+  std::string buf(kNtxPageSize, '\0');
+  EncodeNtxPage(page, header_, buf.data());
+  RETURN_IF_ERROR(WriteExact(fd_, buf.data(), buf.size(), page.offset, path_));
+  if (std::uint64_t(page.offset) + kNtxPageSize > file_size_) file_size_ = page.offset + kNtxPageSize;
+  cache_[page.offset] = std::move(buf);
+  return Status::Ok();
+}
+
+Status NtxIndex::WriteHeader() {
+  std::string page = EncodeNtxHeader(header_);
+  header_.raw = page;
+  return WriteExact(fd_, page.data(), page.size(), 0, path_);
+}
+
+Status NtxIndex::AllocPage(std::uint32_t* offset) {
+  if (header_.free_list != 0) {
+    std::uint32_t off = header_.free_list;
+    char link[4];
+    RETURN_IF_ERROR(ReadExact(fd_, link, 4, off, path_));
+    std::uint32_t next = Get32(link);
+    if (next != 0 && (next % kNtxPageSize != 0 || next == off ||
+                      std::uint64_t(next) + kNtxPageSize > file_size_))
+      return Status::Invalid("index " + path_ + ": free page list damaged");
+    header_.free_list = next;
+    cache_.erase(off);
+    *offset = off;
+    return Status::Ok();
+  }
+  std::uint64_t end = (file_size_ + kNtxPageSize - 1) / kNtxPageSize * kNtxPageSize;
+  if (end < kNtxPageSize) end = kNtxPageSize;
+  if (end + kNtxPageSize > 0xFFFFFC00ULL) return Status::IoError("index " + path_ + " full");
+  *offset = std::uint32_t(end);
+  file_size_ = end + kNtxPageSize;
+  return Status::Ok();
+}
+
+Status NtxIndex::FreePage(std::uint32_t offset) {
+  std::string buf(kNtxPageSize, '\0');
+  Put32(buf.data(), header_.free_list);
+  RETURN_IF_ERROR(WriteExact(fd_, buf.data(), buf.size(), offset, path_));
+  cache_.erase(offset);
+  header_.free_list = offset;
+  return Status::Ok();
+}
+
+// --- Build and open ---------------------------------------------------------
+
+Status NtxIndex::Build(const std::string& path, std::string_view expression, int key_size,
+                       int decimals, const NtxEntries& entries) {
+  if (key_size < 1 || key_size > kNtxMaxKeySize)
+    return Status::Invalid("index key of " + std::to_string(key_size) + " bytes not supported");
+  if (expression.empty() || expression.size() > 255)
+    return Status::Invalid("index key expression empty or longer than 255 characters");
+  NtxHeader h = MakeNtxHeader(key_size, expression, decimals);
+  std::vector<std::uint32_t> order = entries.SortedOrder();
+
+  const int base = 2 + 2 * (h.max_keys + 1);
+  std::string offsets(size_t(base), '\0');
+  for (int i = 0; i <= h.max_keys; ++i) Put16(offsets.data() + 2 + 2 * i, std::uint32_t(base + i * h.item_size));
+
+  struct Item {
+    std::uint32_t entry;  // position in `order`
+    std::uint32_t child;
+  };
+  std::vector<Item> items(order.size());
+  for (size_t i = 0; i < order.size(); ++i) items[i] = {std::uint32_t(i), 0};
+  std::uint32_t last_child = 0;
+  std::vector<char> out;
+  std::uint64_t next_off = kNtxPageSize;
+  const size_t max = h.max_keys;
+
+  for (;;) {
+    size_t m = items.size();
+    size_t pages = m <= max ? 1 : (m + 1 + max) / (max + 1);
+    size_t total = m - (pages - 1), each = total / pages, extra = total % pages;
+    std::vector<Item> up;
+    up.reserve(pages - 1);
+    size_t pos = 0;
+    std::uint32_t off = 0;
+    for (size_t pg = 0; pg < pages; ++pg) {
+      size_t cnt = each + (pg < extra ? 1 : 0);
+      if (next_off + kNtxPageSize > 0xFFFFFC00ULL) return Status::IoError("index too large");
+      off = std::uint32_t(next_off);
+      next_off += kNtxPageSize;
+      size_t at = out.size();
+      out.resize(at + kNtxPageSize, '\0');
+      char* page = out.data() + at;
+      memcpy(page, offsets.data(), offsets.size());
+      Put16(page, std::uint32_t(cnt));
+      for (size_t k = 0; k < cnt; ++k) {
+        const Item& it = items[pos + k];
+        char* slot = page + base + k * h.item_size;
+        std::uint32_t e = order[it.entry];
+        Put32(slot, it.child);
+        Put32(slot + 4, entries.recno(e));
+        memcpy(slot + 8, entries.key(e).data(), size_t(key_size));
+      }
+      std::uint32_t right = pos + cnt < m ? items[pos + cnt].child : last_child;
+      Put32(page + base + cnt * h.item_size, right);
+      pos += cnt;
+      if (pg + 1 < pages) up.push_back({items[pos++].entry, off});
+    }
+    if (pages == 1) {
+      h.root = off;
+      break;
+    }
+    items = std::move(up);
+    last_child = off;
+  }
+
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::IoError("cannot create index " + path + ": " + strerror(errno));
+  std::string head = EncodeNtxHeader(h);
+  Status s = WriteExact(fd, head.data(), head.size(), 0, path);
+  if (s.ok()) s = WriteExact(fd, out.data(), out.size(), kNtxPageSize, path);
+  ::close(fd);
+  return s;
+}
+
+Status NtxIndex::Open(const std::string& path, bool exclusive, std::unique_ptr<NtxIndex>* out) {
+  int fd = platform::OpenLocked(path.c_str(), exclusive);
+  if (fd == -2) return Status::Busy("index " + path + " in use by another station");
+  if (fd < 0) return Status::NotFound("index " + path + " cannot be opened: " + strerror(errno));
+  std::unique_ptr<NtxIndex> ix(new NtxIndex());
+  ix->path_ = path;
+  ix->fd_ = fd;
+  ix->exclusive_ = exclusive;
+  // First look without the lock, to learn where the lock byte is.
+  struct stat st;
+  if (fstat(fd, &st) != 0) return Status::IoError("index " + path + ": " + strerror(errno));
+  ix->file_size_ = std::uint64_t(st.st_size);
+  std::string page(kNtxPageSize, '\0');
+  Status s = ReadExact(fd, page.data(), page.size(), 0, path);
+  if (s.ok()) s = DecodeNtxHeader(page, ix->file_size_, &ix->header_);
+  if (!s.ok()) return Status::Invalid(path + ": " + s.message());
+  {
+    TreeLock lock(ix.get());
+    if (!lock.status().ok()) return lock.status();
+    const char* root;
+    s = ix->LoadPage(ix->header_.root, &root);
+    if (!s.ok()) return s;
+  }
+  *out = std::move(ix);
+  return Status::Ok();
+}
+
+// --- Cursor -----------------------------------------------------------------
+
+Status NtxIndex::SetCurrentFromStack() {
+  while (!stack_.empty()) {
+    const char* p;
+    RETURN_IF_ERROR(LoadPage(stack_.back().page, &p));
+    NtxPageView v(p, header_);
+    if (stack_.back().slot < v.count()) {
+      cur_key_.assign(v.key(stack_.back().slot));
+      cur_recno_ = v.recno(stack_.back().slot);
+      positioned_ = true;
+      stack_generation_ = generation_;
+      return Status::Ok();
+    }
+    stack_.pop_back();
+  }
+  positioned_ = false;
+  return Status::Ok();
+}
+
+Status NtxIndex::DescendLeft(std::uint32_t page) {
+  for (;;) {
+    if (stack_.size() > size_t(kMaxDepth)) return Status::Invalid("index " + path_ + ": pages form a cycle");
+    const char* p;
+    RETURN_IF_ERROR(LoadPage(page, &p));
+    NtxPageView v(p, header_);
+    stack_.push_back({page, 0});
+    if (v.leaf()) return Status::Ok();
+    page = v.child(0);
+  }
+}
+
+Status NtxIndex::DescendRight(std::uint32_t page) {
+  for (;;) {
+    if (stack_.size() > size_t(kMaxDepth)) return Status::Invalid("index " + path_ + ": pages form a cycle");
+    const char* p;
+    RETURN_IF_ERROR(LoadPage(page, &p));
+    NtxPageView v(p, header_);
+    if (v.leaf()) {
+      stack_.push_back({page, v.count() - 1});
+      if (v.count() == 0 && stack_.size() > 1)
+        return Status::Invalid("index " + path_ + ": empty page inside the tree");
+      return Status::Ok();
+    }
+    stack_.push_back({page, v.count()});
+    page = v.child(v.count());
+  }
+}
+
+Status NtxIndex::LowerBound(std::string_view target, bool with_recno, std::uint32_t recno) {
+  stack_.clear();
+  positioned_ = false;
+  std::uint32_t page = header_.root;
+  for (;;) {
+    if (stack_.size() > size_t(kMaxDepth)) return Status::Invalid("index " + path_ + ": pages form a cycle");
+    const char* p;
+    RETURN_IF_ERROR(LoadPage(page, &p));
+    NtxPageView v(p, header_);
+    int lo = 0, hi = v.count();
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      int c = ComparePrefix(v.key(mid), target);
+      if (c < 0 || (c == 0 && with_recno && v.recno(mid) < recno))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    stack_.push_back({page, lo});
+    if (v.leaf()) break;
+    page = v.child(lo);
+  }
+  return SetCurrentFromStack();
+}
+
+Status NtxIndex::StepNext() {
+  std::string prev = cur_key_;
+  Frame& top = stack_.back();
+  const char* p;
+  RETURN_IF_ERROR(LoadPage(top.page, &p));
+  NtxPageView v(p, header_);
+  top.slot += 1;
+  if (!v.leaf()) RETURN_IF_ERROR(DescendLeft(v.child(top.slot)));
+  RETURN_IF_ERROR(SetCurrentFromStack());
+  if (positioned_ && CompareBytes(cur_key_, prev) < 0)
+    return Status::Invalid("index " + path_ + ": keys out of order");
+  return Status::Ok();
+}
+
+Status NtxIndex::StepPrev() {
+  std::string next = cur_key_;
+  {
+    Frame& top = stack_.back();
+    const char* p;
+    RETURN_IF_ERROR(LoadPage(top.page, &p));
+    NtxPageView v(p, header_);
+    if (!v.leaf()) {
+      RETURN_IF_ERROR(DescendRight(v.child(top.slot)));
+    } else if (top.slot > 0) {
+      top.slot -= 1;
+    } else {
+      stack_.pop_back();
+      while (!stack_.empty() && stack_.back().slot == 0) stack_.pop_back();
+      if (stack_.empty()) {
+        positioned_ = false;
+        return Status::Ok();
+      }
+      stack_.back().slot -= 1;
+    }
+  }
+  RETURN_IF_ERROR(SetCurrentFromStack());
+  if (positioned_ && CompareBytes(cur_key_, next) > 0)
+    return Status::Invalid("index " + path_ + ": keys out of order");
+  return Status::Ok();
+}
+
+Status NtxIndex::LocateLocked(std::string_view key, std::uint32_t recno, bool* found) {
+  *found = false;
+  // Entries this program wrote are in record order among equal keys, so the
+  // direct descent usually lands on the entry; otherwise scan every equal key.
+  RETURN_IF_ERROR(LowerBound(key, true, recno));
+  if (positioned_ && cur_key_ == key && cur_recno_ == recno) {
+    *found = true;
+    return Status::Ok();
+  }
+  RETURN_IF_ERROR(LowerBound(key, false, 0));
+  while (positioned_ && cur_key_ == key) {
+    if (cur_recno_ == recno) {
+      *found = true;
+      return Status::Ok();
+    }
+    RETURN_IF_ERROR(StepNext());
+  }
+  return LowerBound(key, true, recno);
+}
+
+Status NtxIndex::EnsureCursor() {
+  if (!positioned_ || stack_generation_ == generation_) return Status::Ok();
+  bool found;
+  std::string key = cur_key_;
+  std::uint32_t recno = cur_recno_;
+  RETURN_IF_ERROR(LocateLocked(key, recno, &found));
+  if (!found) {
+    // The entry is gone: we now stand on its successor; make the caller's
+    // step land there by remembering that the cursor already moved.
+    return Status::NotFound("moved");
+  }
+  return Status::Ok();
+}
+
+Status NtxIndex::Seek(std::string_view prefix, bool* found) {
+  NTX_LOCK();
+  std::string_view target = prefix.substr(0, header_.key_size);
+  RETURN_IF_ERROR(LowerBound(target, false, 0));
+  *found = positioned_ && ComparePrefix(cur_key_, target) == 0;
+  return Status::Ok();
+}
+
+Status NtxIndex::Locate(std::string_view key, std::uint32_t recno, bool* found) {
+  NTX_LOCK();
+  return LocateLocked(Pad(key), recno, found);
+}
+
+Status NtxIndex::First() {
+  NTX_LOCK();
+  stack_.clear();
+  RETURN_IF_ERROR(DescendLeft(header_.root));
+  return SetCurrentFromStack();
+}
+
+Status NtxIndex::Last() {
+  NTX_LOCK();
+  stack_.clear();
+  RETURN_IF_ERROR(DescendRight(header_.root));
+  if (stack_.back().slot < 0) {
+    stack_.clear();
+    positioned_ = false;
+    return Status::Ok();
+  }
+  return SetCurrentFromStack();
+}
+
+Status NtxIndex::Next() {
+  NTX_LOCK();
+  if (!positioned_) return Status::Ok();
+  Status s = EnsureCursor();
+  if (s.code() == Status::Code::kNotFound) return Status::Ok();  // already on the successor
+  if (!s.ok()) return s;
+  return StepNext();
+}
+
+Status NtxIndex::Prev() {
+  NTX_LOCK();
+  if (!positioned_) return Status::Ok();
+  Status s = EnsureCursor();
+  if (s.code() == Status::Code::kNotFound) {
+    if (!positioned_) {
+      stack_.clear();
+      RETURN_IF_ERROR(DescendRight(header_.root));
+      if (stack_.back().slot < 0) {
+        positioned_ = false;
+        return Status::Ok();
+      }
+      return SetCurrentFromStack();
+    }
+  } else if (!s.ok()) {
+    return s;
+  }
+  return StepPrev();
+}
+
+// --- Insert -----------------------------------------------------------------
+
+Status NtxIndex::Insert(std::string_view key, std::uint32_t recno) {
+  NTX_LOCK();
+  return InsertLocked(Pad(key), recno);
+}
+
+Status NtxIndex::InsertLocked(std::string_view key, std::uint32_t recno) {
+  NtxItem item{0, recno, std::string(key)};
+  bool split = false;
+  NtxItem up;
+  std::uint32_t right = 0;
+  std::uint32_t old_root = header_.root;
+  Status s = InsertInto(old_root, item, 0, &split, &up, &right);
+  ++generation_;
+  if (!s.ok()) return s;
+  if (split) {
+    NtxPage root;
+    RETURN_IF_ERROR(AllocPage(&root.offset));
+    up.child = old_root;
+    root.items.push_back(std::move(up));
+    root.right_child = right;
+    RETURN_IF_ERROR(WritePage(root));
+    header_.root = root.offset;
+  }
+  ++header_.counter;
+  return WriteHeader();
+}
+
+Status NtxIndex::InsertInto(std::uint32_t offset, const NtxItem& item, int depth, bool* split,
+                            NtxItem* up, std::uint32_t* right) {
+  *split = false;
+  if (depth > kMaxDepth) return Status::Invalid("index " + path_ + ": pages form a cycle");
+  NtxPage page;
+  RETURN_IF_ERROR(ReadPage(offset, &page));
+  size_t pos = 0, hi = page.items.size();
+  while (pos < hi) {  // first item greater than (key, recno)
+    size_t mid = (pos + hi) / 2;
+    if (PairLess(item.key, item.recno, page.items[mid].key, page.items[mid].recno))
+      hi = mid;
+    else
+      pos = mid + 1;
+  }
+  if (page.leaf()) {
+    page.items.insert(page.items.begin() + long(pos), item);
+  } else {
+    std::uint32_t child = page.child(pos);
+    bool child_split = false;
+    NtxItem child_up;
+    std::uint32_t child_right = 0;
+    RETURN_IF_ERROR(InsertInto(child, item, depth + 1, &child_split, &child_up, &child_right));
+    if (!child_split) return Status::Ok();
+    child_up.child = child;
+    page.items.insert(page.items.begin() + long(pos), std::move(child_up));
+    page.set_child(pos + 1, child_right);
+  }
+  if (page.items.size() <= header_.max_keys) return WritePage(page);
+
+  size_t mid = page.items.size() / 2;
+  NtxPage rpage;
+  RETURN_IF_ERROR(AllocPage(&rpage.offset));
+  rpage.items.assign(std::make_move_iterator(page.items.begin() + long(mid) + 1),
+                     std::make_move_iterator(page.items.end()));
+  rpage.right_child = page.right_child;
+  NtxItem sep = std::move(page.items[mid]);
+  page.items.resize(mid);
+  page.right_child = sep.child;
+  sep.child = page.offset;
+  RETURN_IF_ERROR(WritePage(page));
+  RETURN_IF_ERROR(WritePage(rpage));
+  *split = true;
+  *up = std::move(sep);
+  *right = rpage.offset;
+  return Status::Ok();
+}
+
+// --- Remove -----------------------------------------------------------------
+
+Status NtxIndex::Remove(std::string_view key, std::uint32_t recno) {
+  NTX_LOCK();
+  bool found = false;
+  RETURN_IF_ERROR(LocateLocked(Pad(key), recno, &found));
+  if (!found) return Status::NotFound("index " + path_ + ": entry for record " +
+                                      std::to_string(recno) + " not found");
+  Status s = RemoveAtCursor();
+  ++generation_;
+  positioned_ = false;
+  if (!s.ok()) return s;
+  ++header_.counter;
+  return WriteHeader();
+}
+
+Status NtxIndex::RemoveAtCursor() {
+  std::vector<Frame> path = stack_;
+  std::vector<NtxPage> pages(path.size());
+  for (size_t i = 0; i < path.size(); ++i) RETURN_IF_ERROR(ReadPage(path[i].page, &pages[i]));
+  size_t d = path.size() - 1;
+  size_t slot = size_t(path[d].slot);
+  size_t first_changed = d;
+  if (pages[d].leaf()) {
+    pages[d].items.erase(pages[d].items.begin() + long(slot));
+  } else {
+    // Replace the entry by its predecessor, the last entry of the left subtree.
+    std::uint32_t c = pages[d].child(slot);
+    for (;;) {
+      if (path.size() > size_t(kMaxDepth)) return Status::Invalid("index " + path_ + ": pages form a cycle");
+      NtxPage pg;
+      RETURN_IF_ERROR(ReadPage(c, &pg));
+      path.push_back({c, int(pg.items.size())});
+      bool leaf = pg.leaf();
+      std::uint32_t next = pg.right_child;
+      pages.push_back(std::move(pg));
+      if (leaf) break;
+      c = next;
+    }
+    NtxPage& leaf = pages.back();
+    if (leaf.items.empty()) return Status::Invalid("index " + path_ + ": empty page inside the tree");
+    NtxItem pred = std::move(leaf.items.back());
+    leaf.items.pop_back();
+    pages[d].items[slot].recno = pred.recno;
+    pages[d].items[slot].key = std::move(pred.key);
+  }
+
+  std::unordered_set<std::uint32_t> freed;
+  std::vector<NtxPage> siblings;
+  const size_t half = header_.half_keys;
+  size_t i = pages.size() - 1;
+  for (; i > 0; --i) {
+    NtxPage& node = pages[i];
+    if (node.items.size() >= half) break;
+    NtxPage& parent = pages[i - 1];
+    size_t j = size_t(path[i - 1].slot);
+    first_changed = std::min(first_changed, i - 1);
+    if (j > 0) {
+      NtxPage left;
+      RETURN_IF_ERROR(ReadPage(parent.child(j - 1), &left));
+      if (left.items.size() > half) {
+        NtxItem& sep = parent.items[j - 1];
+        node.items.insert(node.items.begin(), NtxItem{left.right_child, sep.recno, sep.key});
+        NtxItem lift = std::move(left.items.back());
+        left.items.pop_back();
+        left.right_child = lift.child;
+        sep.recno = lift.recno;
+        sep.key = std::move(lift.key);
+        siblings.push_back(std::move(left));
+        break;
+      }
+    }
+    if (j < parent.items.size()) {
+      NtxPage right;
+      RETURN_IF_ERROR(ReadPage(parent.child(j + 1), &right));
+      if (right.items.size() > half) {
+        NtxItem& sep = parent.items[j];
+        node.items.push_back(NtxItem{node.right_child, sep.recno, sep.key});
+        NtxItem lift = std::move(right.items.front());
+        right.items.erase(right.items.begin());
+        node.right_child = lift.child;
+        sep.recno = lift.recno;
+        sep.key = std::move(lift.key);
+        siblings.push_back(std::move(right));
+        break;
+      }
+      // Merge the right sibling into this page.
+      NtxItem sep = std::move(parent.items[j]);
+      node.items.push_back(NtxItem{node.right_child, sep.recno, std::move(sep.key)});
+      for (auto& it : right.items) node.items.push_back(std::move(it));
+      node.right_child = right.right_child;
+      parent.items.erase(parent.items.begin() + long(j));
+      parent.set_child(j, node.offset);
+      RETURN_IF_ERROR(FreePage(right.offset));
+      freed.insert(right.offset);
+      continue;
+    }
+    if (j == 0) return Status::Invalid("index " + path_ + ": page without siblings");
+    // Merge this page into its left sibling.
+    NtxPage left;
+    RETURN_IF_ERROR(ReadPage(parent.child(j - 1), &left));
+    NtxItem sep = std::move(parent.items[j - 1]);
+    left.items.push_back(NtxItem{left.right_child, sep.recno, std::move(sep.key)});
+    for (auto& it : node.items) left.items.push_back(std::move(it));
+    left.right_child = node.right_child;
+    parent.items.erase(parent.items.begin() + long(j - 1));
+    parent.set_child(j - 1, left.offset);
+    RETURN_IF_ERROR(FreePage(node.offset));
+    freed.insert(node.offset);
+    siblings.push_back(std::move(left));
+  }
+
+  NtxPage& root = pages[0];
+  if (root.items.empty() && !root.leaf()) {
+    std::uint32_t only = root.right_child;
+    // The only child may have been rewritten above; write everything first.
+    for (auto& s : siblings) RETURN_IF_ERROR(WritePage(s));
+    for (size_t k = 1; k < pages.size(); ++k)
+      if (!freed.count(pages[k].offset)) RETURN_IF_ERROR(WritePage(pages[k]));
+    RETURN_IF_ERROR(FreePage(root.offset));
+    header_.root = only;
+    return Status::Ok();
+  }
+  for (auto& s : siblings) RETURN_IF_ERROR(WritePage(s));
+  for (size_t k = std::min(first_changed, i); k < pages.size(); ++k)
+    if (!freed.count(pages[k].offset)) RETURN_IF_ERROR(WritePage(pages[k]));
+  return Status::Ok();
+}
+
+// --- Verify -----------------------------------------------------------------
+
+Status NtxIndex::Verify(std::vector<std::pair<std::string, std::uint32_t>>* entries) {
+  NTX_LOCK();
+  std::unordered_set<std::uint32_t> seen;
+  std::string prev;
+  bool have_prev = false;
+  int leaf_depth = -1;
+  if (entries) entries->clear();
+  struct Walker {
+    NtxIndex* ix;
+    std::unordered_set<std::uint32_t>& seen;
+    std::string& prev;
+    bool& have_prev;
+    int& leaf_depth;
+    std::vector<std::pair<std::string, std::uint32_t>>* entries;
+    Status Visit(std::uint32_t off, int depth) {
+      if (depth > kMaxDepth || !seen.insert(off).second)
+        return Status::Invalid("index " + ix->path_ + ": page reached twice");
+      const char* p;
+      Status s = ix->LoadPage(off, &p);
+      if (!s.ok()) return s;
+      std::string copy(p, kNtxPageSize);  // the cache may be trimmed while walking
+      NtxPageView v(copy.data(), ix->header_);
+      int n = v.count();
+      if (n == 0 && depth > 0) return Status::Invalid("index " + ix->path_ + ": empty page inside the tree");
+      if (v.leaf()) {
+        if (leaf_depth < 0) leaf_depth = depth;
+        if (leaf_depth != depth) return Status::Invalid("index " + ix->path_ + ": leaves at different depths");
+      }
+      for (int i = 0; i <= n; ++i) {
+        if (!v.leaf()) {
+          s = Visit(v.child(i), depth + 1);
+          if (!s.ok()) return s;
+        }
+        if (i == n) break;
+        std::string_view k = v.key(i);
+        if (have_prev && CompareBytes(k, prev) < 0)
+          return Status::Invalid("index " + ix->path_ + ": keys out of order");
+        prev.assign(k);
+        have_prev = true;
+        if (entries) entries->emplace_back(std::string(k), v.recno(i));
+      }
+      return Status::Ok();
+    }
+  } walker{this, seen, prev, have_prev, leaf_depth, entries};
+  return walker.Visit(header_.root, 0);
+}
+
+}  // namespace serwis::store
