@@ -1,0 +1,25 @@
+// Reading print files line by line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace serwis::formats {
+
+// Longest stretch read for one line: a line of up to 398 characters with its
+// CR LF.
+inline constexpr size_t kLineWindow = 400;
+
+// Reads the next line of `handle` into `*line`, without its line end, and
+// returns true; returns false (line empty) only when the handle is already
+// at the end of the file.
+//
+// Up to 400 bytes are read from the current position. The line ends at the
+// first CR LF (the position moves past the LF), else at the first CR (the
+// position moves past it). When the 400 bytes hold no CR the line is too long
+// and reads as "": the position then moves past the next CR (and an LF right
+// after it), or to the end of the file, so that every call makes progress.
+// A last line without a line end is returned as it is.
+bool FREADLINE(std::FILE* handle, std::string* line);
+
+}  // namespace serwis::formats

@@ -1,0 +1,123 @@
+#include "formats/print_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/line_reader.h"
+#include "formats/temp_folder_helpers.h"
+
+namespace serwis::formats {
+namespace {
+
+using testing::TempFolder;
+const std::string E = "\x1b";
+
+TEST(PrintCodes, LaserSequencesHaveTheirFixedLengths) {
+  EXPECT_EQ(kLargePrint.size(), 49u);
+  EXPECT_EQ(kSmallPrint.size(), 50u);
+  EXPECT_EQ(kLargePrint.back(), 'Q');
+  EXPECT_NE(kSmallPrint.find("\x1b(s20H\x1b(s10V"), std::string::npos);
+  EXPECT_NE(kLargePrint.find("\x1b(s6H\x1b(s14V"), std::string::npos);
+}
+
+TEST(PrintCodes, Replacements) {
+  EXPECT_EQ(ZMIEN_CIAG("a--b--", "--", "+"), "a+b+");
+  EXPECT_EQ(ZMIEN_CIAG("aaa", "aa", "a"), "aa");  // no rescanning of output
+  EXPECT_EQ(ZMIEN_CIAG("abc", "", "x"), "abc");
+  EXPECT_EQ(ZMIEN_XXX("a!1ba!2c", "a!?", "#"), "#b#c");
+  EXPECT_EQ(ZMIEN_XXX("ab" "\x1b!", "\x1b!?", "S"), "abS");  // at the very end
+  EXPECT_EQ(ZMIEN_XXX("none", "\x1b!?", "S"), "none");
+}
+
+TEST(PrintCodes, DotMatrixLineInLaserTerms) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {E + "3\x1e" + "a", "a"},
+      {E + "3" + "\x18" "a", "\x18" "a"},  // only the pair goes
+      {E + "!!" + "BIG", kLargePrint + "BIG"},
+      {E + "!\x01" + E + "!\x05" + "s", kSmallPrint + "s"},
+      {"x" + E + "!\x05", "x" + kSmallPrint},
+      {E + "!\x01" + "plain", "plain"},
+      {E + "!\x08" + "other", kSmallPrint + "other"},
+      {"no codes", "no codes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToLaserCodes(c.in), c.out);
+}
+
+TEST(PrintCodes, CopyConvertsFromTheFirstLineSpacingCodeOn) {
+  TempFolder dir;
+  dir.Write("ROB/WYDRUK01.PRN", "\r\nhead" + E + "!!\r\n" + E + "3\x1e" + E +
+                                    "!!A\r\n" + E + "!\x05" + "B\r\nlast");
+  ASSERT_TRUE(KOP_TXT("rob\\wydruk01.prn", "ROB\\PDF01.TXT").ok());
+  EXPECT_EQ(dir.Read("ROB/PDF01.TXT"),
+            "\r\nhead" + E + "!!\r\n" + kLargePrint + "A\r\n" + kSmallPrint +
+                "B\r\nlast\r\n");
+  EXPECT_FALSE(KOP_TXT("rob\\missing.prn", "ROB\\PDF01.TXT").ok());
+}
+
+struct ReadCase {
+  const char* what;
+  std::string file;
+  std::vector<std::string> lines;
+};
+
+TEST(Freadline, LineEndsAndTolerance) {
+  const std::string l398(398, 'a');
+  const std::string l399(399, 'b');
+  const std::string l500(500, 'c');
+  const ReadCase cases[] = {
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"CR only", "one\rtwo\r", {"one", "two"}},
+      {"leading empty line", "\r\nx", {"", "x"}},
+      {"last line without end", "one\r\nlast", {"one", "last"}},
+      {"LF only is one line", "a\nb\n", {"a\nb\n"}},
+      {"398 characters fit", l398 + "\r\nz\r\n", {l398, "z"}},
+      {"399: the LF stays for the next line", l399 + "\r\nz\r\n", {l399, "\nz"}},
+      {"too long reads empty, then goes on", "s\r\n" + l500 + "\r\nz\r\n", {"s", "", "z"}},
+      {"too long last line", l500, {""}},
+      {"empty file", "", {}},
+  };
+  for (const ReadCase& c : cases) {
+    TempFolder dir;
+    dir.Write("f.txt", c.file);
+    std::FILE* f = std::fopen("f.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> got;
+    std::string line;
+    while (FREADLINE(f, &line) && got.size() < 100) got.push_back(line);
+    std::fclose(f);
+    EXPECT_EQ(got, c.lines) << c.what;
+  }
+}
+
+TEST(Freadline, BinaryGarbageEnds) {
+  TempFolder dir;
+  std::string junk;
+  unsigned state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1103515245u + 12345u;
+    junk += static_cast<char>(state >> 24);
+  }
+  dir.Write("junk.bin", junk);
+  std::FILE* f = std::fopen("junk.bin", "rb");
+  ASSERT_NE(f, nullptr);
+  std::string line;
+  size_t calls = 0;
+  long last = -1;
+  while (FREADLINE(f, &line)) {
+    ++calls;
+    const long pos = std::ftell(f);
+    ASSERT_GT(pos, last) << "no progress";
+    last = pos;
+    ASSERT_LE(line.size(), kLineWindow);
+  }
+  std::fclose(f);
+  EXPECT_EQ(last, static_cast<long>(junk.size()));
+  EXPECT_GT(calls, 0u);
+}
+
+}  // namespace
+}  // namespace serwis::formats
