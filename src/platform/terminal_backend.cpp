@@ -63,9 +63,13 @@ class TerminalBackend : public ScreenBackend {
   void draw(const std::vector<Cell>& cells, int cursor_row, int cursor_col,
             bool cursor_visible) override {
     if (!open_) return;
+    // Only cells that changed since the last draw are passed to curses, so
+    // frequent progress output stays cheap.
+    bool full = full_redraw_ || last_.size() != cells.size();
     for (int r = 0; r < Screen::kRows && r < LINES; ++r)
       for (int c = 0; c < Screen::kCols && c < COLS; ++c) {
         const Cell& cell = cells[r * Screen::kCols + c];
+        if (!full && last_[r * Screen::kCols + c] == cell) continue;
         wchar_t wch[2] = {static_cast<wchar_t>(cp852_to_unicode(cell.ch)), 0};
         cchar_t cc;
         attr_t attrs = A_NORMAL;
@@ -84,6 +88,11 @@ class TerminalBackend : public ScreenBackend {
         setcchar(&cc, wch, attrs, pair, nullptr);
         mvadd_wch(r, c, &cc);
       }
+    last_ = cells;
+    full_redraw_ = false;
+    cursor_row_ = cursor_row;
+    cursor_col_ = cursor_col;
+    cursor_visible_ = cursor_visible;
     int row = std::min(std::max(cursor_row, 0), Screen::kRows - 1);
     int col = std::min(std::max(cursor_col, 0), Screen::kCols - 1);
     move(row, col);
@@ -104,6 +113,12 @@ class TerminalBackend : public ScreenBackend {
       wint_t wch = 0;
       int r = get_wch(&wch);
       if (r == ERR) return 0;
+      if (r == KEY_CODE_YES && wch == KEY_RESIZE) {
+        full_redraw_ = true;
+        clear();
+        draw(std::vector<Cell>(last_), cursor_row_, cursor_col_, cursor_visible_);
+        continue;
+      }
       int code = r == KEY_CODE_YES ? function_key(static_cast<int>(wch)) : char_key(wch);
       if (code) return code;
       if (timeout_ms == 0) return 0;
@@ -120,7 +135,9 @@ class TerminalBackend : public ScreenBackend {
   void resume() override {
     if (!open_) return;
     reset_prog_mode();
-    refresh();
+    full_redraw_ = true;
+    clearok(stdscr, TRUE);
+    draw(std::vector<Cell>(last_), cursor_row_, cursor_col_, cursor_visible_);
   }
 
   bool has_colours() const override { return colours_; }
@@ -198,6 +215,10 @@ class TerminalBackend : public ScreenBackend {
   bool colours_ = false;
   bool full_colours_ = false;
   std::map<int, int> extended_;
+  std::vector<Cell> last_;
+  bool full_redraw_ = true;
+  int cursor_row_ = 0, cursor_col_ = 0;
+  bool cursor_visible_ = true;
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Draws a frame with Polish text through the terminal backend, then shows the
-// code of every key it reads on row 12 until 'q' is pressed.
+// code of every key it reads on row 12 until 'q' is pressed. 'r' first runs an
+// external program that clears the terminal, to show the screen comes back.
 #include <cstdio>
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
@@ -25,6 +27,11 @@ int main() {
     int k = wait_key("probe");
     s.put(12, 0, "KEY" + std::to_string(n) + "=" + std::to_string(k) + "        ");
     if (k == 'q') break;
+    if (k == 'r') {
+      int code = -1;
+      run_program({"clear"}, &code);
+      s.put(13, 0, "RAN=" + std::to_string(code));
+    }
   }
   shutdown_screen();
   return 0;

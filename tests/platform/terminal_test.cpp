@@ -94,6 +94,13 @@ TEST(TerminalBackend, DrawsUtf8AndDecodesKeysInsideTmux) {
     std::string got = tmux.wait_for("KEY" + std::to_string(n) + "=");
     EXPECT_EQ(line(got, 12), want) << c.send;
   }
+
+  // The screen is drawn again after an external program had the terminal.
+  tmux.keys("r");
+  std::string after = tmux.wait_for("RAN=");
+  EXPECT_EQ(line(after, 13), "RAN=0");
+  EXPECT_EQ(line(after, 4).substr(10), "║ Zażółć gęślą jaźń ŻÓŁĆ                ║");
+  EXPECT_EQ(line(after, 0), "READY");
   tmux.keys("q");
 }
 
