@@ -36,6 +36,8 @@ class TmuxSession {
     return err.empty();
   }
   std::string screen() { return run(tmux_ + " capture-pane -p -t t"); }
+  // The pane with its colours as escape sequences.
+  std::string coloured_screen() { return run(tmux_ + " capture-pane -e -p -t t"); }
   void keys(const std::string& args) { run(tmux_ + " send-keys -t t " + args); }
 
   // Polls the pane until `text` appears; returns the last capture.
@@ -75,6 +77,11 @@ TEST(TerminalBackend, DrawsUtf8AndDecodesKeysInsideTmux) {
   EXPECT_EQ(line(s, 6).substr(10), "╚═══════════════════════════════════════╝");
   EXPECT_EQ(line(s, 8).substr(10), "┌───────────────────┐");
   EXPECT_EQ(line(s, 9).substr(10), "│                   │");
+
+  // Colours: bright yellow text and the frame on red, black on white below.
+  std::string c = tmux.coloured_screen();
+  EXPECT_NE(line(c, 4).find("\x1b[41m║ \x1b[93mZażółć"), std::string::npos) << line(c, 4);
+  EXPECT_NE(line(c, 8).find("\x1b[30m\x1b[47m┌"), std::string::npos) << line(c, 8);
 
   // Each key is sent on its own and its code read back before the next.
   struct Case {
