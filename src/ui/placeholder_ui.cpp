@@ -1,2 +1,0 @@
-// Placeholder so the ui library exists; replaced by its first real source.
-namespace serwis::ui {}
