@@ -12,22 +12,74 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <unordered_map>
 
 namespace serwis::platform {
 namespace {
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool exists(const std::string& host) {
   struct stat st;
   return ::stat(host.c_str(), &st) == 0;
+}
+
+std::string lowered(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Names of one folder by their lower-case spelling, kept between lookups so
+// that a name in the wrong case does not cost a folder scan every time. A
+// folder's modification time changes whenever an entry is added, removed or
+// renamed, so an entry is reused only while that time is unchanged and was
+// already some seconds old when the folder was scanned (a change within the
+// same clock tick would not show).
+struct FolderIndex {
+  struct timespec mtime{};
+  bool settled = false;
+  std::unordered_map<std::string, std::string> by_lower;
+};
+
+// Keyed by device and inode, so that a change of working folder cannot make
+// one folder's names stand for another's.
+using FolderKey = std::pair<dev_t, ino_t>;
+struct FolderKeyHash {
+  size_t operator()(const FolderKey& k) const {
+    return std::hash<unsigned long long>()(static_cast<unsigned long long>(k.first) * 1000003u ^
+                                           static_cast<unsigned long long>(k.second));
+  }
+};
+
+std::unordered_map<FolderKey, FolderIndex, FolderKeyHash>& folder_cache() {
+  static std::unordered_map<FolderKey, FolderIndex, FolderKeyHash> cache;
+  return cache;
+}
+
+const FolderIndex* folder_index(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  auto& cache = folder_cache();
+  const FolderKey key{st.st_dev, st.st_ino};
+  auto it = cache.find(key);
+  if (it != cache.end() && it->second.settled &&
+      it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+      it->second.mtime.tv_nsec == st.st_mtim.tv_nsec)
+    return &it->second;
+
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return nullptr;
+  if (cache.size() > 512) cache.clear();
+  FolderIndex& idx = cache[key];
+  idx.by_lower.clear();
+  idx.mtime = st.st_mtim;
+  idx.settled = std::time(nullptr) - st.st_mtim.tv_sec > 2;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    auto [pos, inserted] = idx.by_lower.emplace(lowered(n), n);
+    if (!inserted && n < pos->second) pos->second = n;
+  }
+  ::closedir(d);
+  return &idx;
 }
 
 // The entry of `folder` that is `name` regardless of case: the exact spelling
@@ -35,15 +87,13 @@ bool exists(const std::string& host) {
 std::string find_entry(const std::string& folder, const std::string& name) {
   std::string exact = folder.empty() ? name : folder + "/" + name;
   if (exists(exact)) return name;
-  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!d) return "";
-  std::string best;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view n = e->d_name;
-    if (same_ignoring_case(n, name) && (best.empty() || n < best)) best = std::string(n);
-  }
-  ::closedir(d);
-  return best;
+  const FolderIndex* idx = folder_index(folder.empty() ? "." : folder);
+  if (!idx) return "";
+  auto it = idx->by_lower.find(lowered(name));
+  if (it == idx->by_lower.end()) return "";
+  // The cache may lag behind a removal in the same second; check the name.
+  std::string found = folder.empty() ? it->second : folder + "/" + it->second;
+  return exists(found) ? it->second : "";
 }
 
 std::string errno_text(const char* what, std::string_view path) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "platform/temp_folder.h"
 
 namespace serwis::platform {
@@ -39,6 +42,31 @@ TEST(DosPaths, ExactSpellingWinsOverOtherCaseVariants) {
   EXPECT_EQ(to_host_path("firma.dbf"), "firma.dbf");
   // No exact match: the first in name order ("FIRMA.DBF" < "firma.dbf").
   EXPECT_EQ(to_host_path("Firma.Dbf"), "FIRMA.DBF");
+}
+
+TEST(DosPaths, LookupSeesFilesAddedAndRemovedAfterEarlierLookups) {
+  TempFolder tmp;
+  namespace fs = std::filesystem;
+  tmp.write("M/A.TXT");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(fs::path(tmp.path()) / "M", old);
+  EXPECT_EQ(to_host_path("m\\a.txt"), "M/A.TXT");
+  EXPECT_EQ(to_host_path("m\\b.txt"), "M/b.txt");
+
+  // Entries added or replaced since are found with their new spelling.
+  fs::remove(fs::path(tmp.path()) / "M/A.TXT");
+  tmp.write("M/a.TxT");
+  tmp.write("M/B.Txt");
+  EXPECT_EQ(to_host_path("m\\A.TXT"), "M/a.TxT");
+  EXPECT_EQ(to_host_path("m\\b.txt"), "M/B.Txt");
+
+  // Even when the folder's time is put back, a removed entry is not returned.
+  fs::last_write_time(fs::path(tmp.path()) / "M", old);
+  EXPECT_EQ(to_host_path("m\\A.TXT"), "M/a.TxT");
+  fs::remove(fs::path(tmp.path()) / "M/a.TxT");
+  fs::last_write_time(fs::path(tmp.path()) / "M", old);
+  EXPECT_EQ(to_host_path("m\\A.TXT"), "M/A.TXT");
+  EXPECT_FALSE(file_exists("m\\a.txt"));
 }
 
 TEST(DosPaths, DriveLettersMapToTheirFolders) {
