@@ -192,6 +192,22 @@ void FontObject(Writer& w, int number, const char* name, int width,
   w.End();
 }
 
+void FontDescriptor(Writer& w, int number) {
+  w.Begin(number);
+  w.Line("<<");
+  w.Line("/Type /FontDescriptor");
+  w.Line("/FontName /CourierNew");
+  w.Line("/Flags 35");
+  w.Line("/FontBBox [0 -211 603 789]");
+  w.Line("/StemV 301");
+  w.Line("/ItalicAngle 0");
+  w.Line("/CapHeight 789");
+  w.Line("/Ascent 789");
+  w.Line("/Descent -211");
+  w.Line(">>");
+  w.End();
+}
+
 }  // namespace
 
 runtime::Status WritePdfDocument(const std::string& source,
@@ -283,19 +299,10 @@ runtime::Status WritePdfDocument(const std::string& source,
   w.End();
   FontObject(w, 7, "/F1", 775, 8);
   FontObject(w, 9, "/F2", 467, 11);
-  w.Begin(8);
-  w.Line("<<");
-  w.Line("/Type /FontDescriptor");
-  w.Line("/FontName /CourierNew");
-  w.Line("/Flags 35");
-  w.Line("/FontBBox [0 -211 603 789]");
-  w.Line("/StemV 301");
-  w.Line("/ItalicAngle 0");
-  w.Line("/CapHeight 789");
-  w.Line("/Ascent 789");
-  w.Line("/Descent -211");
-  w.Line(">>");
-  w.End();
+  // Both fonts share one descriptor text; the small-print font names its
+  // own object 11, written right after 8 so that the reference resolves.
+  FontDescriptor(w, 8);
+  FontDescriptor(w, 11);
   if (has_logo) {
     w.Begin(6);
     w.Line("<<");

@@ -8,9 +8,9 @@
 //
 // The file layout is fixed object by object: 1 information, 4000+n the
 // content of page n, 100+n page n, 5 a bare number, 7 and 9 the fonts, 8 the
-// font descriptor, 6 the logo image, 3 the page tree, 2 the catalog, 701 the
-// viewer preferences; then the cross-reference table and the trailer with a
-// fixed document ID.
+// font descriptor (11 its copy for the small-print font), 6 the logo image,
+// 3 the page tree, 2 the catalog, 701 the viewer preferences; then the
+// cross-reference table and the trailer with a fixed document ID.
 #pragma once
 
 #include <string>
