@@ -1,9 +1,11 @@
 #include "runtime/runtime_error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace serwis::runtime {
@@ -31,6 +33,11 @@ void DrawErrorBox(const std::string& description) {
   scr.put(10, left + 2, text, attr);
   scr.put(12, left + (width - 6) / 2, "[Quit]", attr);
   scr.flush();
+  // Any key quits; headless runs do not wait.
+  try {
+    platform::pause(0);
+  } catch (...) {
+  }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@ struct ExecutionSettings {
   bool exclusive = false;       // tables are opened shared unless asked otherwise
   bool deleted_hidden = true;   // records marked deleted are invisible to navigation
   bool soft_seek = false;       // a failed seek lands on the next greater key
-  bool exact = false;           // "=" on texts is the prefix test
   bool century = true;          // dates print with four-digit years
   bool confirm = true;          // entry fields are left with Enter
   bool cursor_wrap = true;      // menus wrap from the last choice to the first
