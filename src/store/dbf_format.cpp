@@ -1,7 +1,6 @@
 #include "store/dbf_format.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -191,26 +190,6 @@ void EncodeCharacter(std::string_view text, char* dst, int width) {
   size_t n = text.size() < size_t(width) ? text.size() : size_t(width);
   memcpy(dst, text.data(), n);
   memset(dst + n, ' ', size_t(width) - n);
-}
-
-void EncodeNumber(double value, int width, int decimals, char* dst) {
-  // Round half away from zero on the decimal scale; the small relative nudge
-  // keeps 2.675 (binary 2.67499...) rounding up as the written value reads.
-  double scale = std::pow(10.0, decimals);
-  double scaled = value * scale;
-  double nudge = std::fabs(scaled) * 1e-12;
-  double rounded = std::round(scaled + (scaled < 0 ? -nudge : nudge));
-  double v = rounded / scale;
-  if (v == 0) v = 0;  // no "-0"
-  char buf[64];
-  int n = -1;
-  if (std::isfinite(v) && std::fabs(v) < 1e20)
-    n = snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
-  if (n < 0 || n > width) {
-    memset(dst, '*', size_t(width));
-    return;
-  }
-  memcpy(dst, buf, size_t(n));
 }
 
 double DecodeNumber(std::string_view text) {

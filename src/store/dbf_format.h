@@ -60,9 +60,6 @@ void EncodeUpdateDate(int year, int month, int day, char out[3]);
 // --- Field text ------------------------------------------------------------
 // Character: left-aligned, blank-padded, cut to the width.
 void EncodeCharacter(std::string_view text, char* dst, int width);
-// Numeric: right-aligned with the given decimals, rounded half away from
-// zero; asterisks of the width when the number does not fit.
-void EncodeNumber(double value, int width, int decimals, char* dst);
 // Reads a numeric field: blanks (and asterisks) read as 0.
 double DecodeNumber(std::string_view text);
 // Logical: 'T'/'F'.
