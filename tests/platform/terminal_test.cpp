@@ -91,7 +91,9 @@ TEST(TerminalBackend, DrawsUtf8AndDecodesKeysInsideTmux) {
       {"Up", 5},        {"NPage", 3},     {"Home", 1},      {"F1", 28},
       {"F5", -4},       {"F12", -41},     {"S-F3", -12},    {"C-F2", -21},
       {"Enter", 13},    {"Escape", 27},   {"BSpace", 8},    {"M-x", 301},
-      {"C-NPage", 30},  {"-l ą", 0xA5},   {"-l Ż", 0xBD},   {"t", 't'},
+      {"C-NPage", 30},  {"C-Home", 29},   {"C-Left", 26},   {"M-F4", -33},
+      {"Tab", 9},       {"BTab", 271},    {"DC", 7},        {"IC", 22},
+      {"-l ą", 0xA5},   {"-l Ż", 0xBD},   {"t", 't'},
   };
   int n = 0;
   for (const auto& c : cases) {
