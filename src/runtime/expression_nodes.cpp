@@ -171,7 +171,7 @@ bool CompareTexts(BinOp op, std::string_view a, std::string_view b) {
     case BinOp::kEq: return PrefixEquals(a, b);
     case BinOp::kEqEq: return a == b;
     case BinOp::kNe: return !PrefixEquals(a, b);
-    case BinOp::kIn: return b.find(a) != std::string_view::npos;
+    case BinOp::kIn: return !a.empty() && b.find(a) != std::string_view::npos;
     case BinOp::kLt: return CompareText(a, b) < 0;
     case BinOp::kLe: return CompareText(a, b) <= 0;
     case BinOp::kGt: return CompareText(a, b) > 0;

@@ -119,7 +119,7 @@ bool ExactEquals(const Value& a, const Value& b) {
 
 bool Contains(const Value& a, const Value& b) {
   if (!a.is_char() || !b.is_char()) Mismatch("$", a, b);
-  return b.str().find(a.str()) != std::string::npos;
+  return !a.str().empty() && b.str().find(a.str()) != std::string::npos;
 }
 
 int Compare(const Value& a, const Value& b) {

@@ -70,7 +70,8 @@ bool IsEmpty(const Value& v);
 bool Equals(const Value& left, const Value& right);
 // "==": exact equality (characters: same length and bytes).
 bool ExactEquals(const Value& left, const Value& right);
-// "$": left occurs inside right (characters only).
+// "$": left occurs inside right (characters only); an empty left text occurs
+// nowhere, so a trimmed blank never matches.
 bool Contains(const Value& left, const Value& right);
 // Ordering for < <= > >=: negative, zero or positive. Characters compare as
 // unsigned bytes over the length of the right operand when the left one is

@@ -190,6 +190,7 @@ TEST_F(ExpressionTest, Conditions) {
       {"rd # \"PZ\"", true},
       {"rd <> \"F\"", false},
       {"\"FV\" $ rd", true},
+      {"TRIM(\"  \") $ rd", false},
       {"\"PZ \" $ \",FV ,PZ ,\"", true},
       {".NOT. r_p = \"R\"", true},
       {"!(r_p = \"P\") .OR. s_z = \"S\"", true},

@@ -23,7 +23,8 @@ TEST(ValueTest, CharacterComparisonRules) {
       {"fv ", "FV", false, false, false},  // case-sensitive
       {"F", "FV", false, false, true},     // shorter left never equals
       {"ABC", "", true, false, false},     // empty right: always equal
-      {"", "", true, true, true},
+      {"", "", true, true, false},       // an empty text occurs nowhere
+      {"", "ABC", false, false, false},
       {"AB", "AB", true, true, true},
       {"B", "ABC", false, false, true},
       {"ABC", "AB ", false, false, false},
