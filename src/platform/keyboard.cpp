@@ -161,8 +161,9 @@ int wait_key(std::string_view waiting_for) {
   notify("wait", 0);
   if (int k = queued_key(true)) return remember(k);
   if (screen().headless()) throw KeyScriptExhausted(std::string(waiting_for));
-  int k = 0;
-  while (k == 0) k = terminal_key(-1);
+  // A read without a time-out returns nothing only when the input is closed.
+  int k = terminal_key(-1);
+  if (k == 0) throw KeyScriptExhausted(std::string(waiting_for) + " (keyboard input closed)");
   return remember(k);
 }
 
@@ -179,11 +180,6 @@ int pause(double seconds) {
   if (screen().headless()) return 0;
   if (int k = queued_key(false)) return remember(k);
   int ms = seconds > 0 ? static_cast<int>(seconds * 1000) : -1;
-  if (ms < 0) {
-    int k = 0;
-    while (k == 0) k = terminal_key(-1);
-    return remember(k);
-  }
   return remember(terminal_key(ms));
 }
 

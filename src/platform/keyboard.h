@@ -13,7 +13,8 @@
 // notices come before the forms it answers.
 //
 // An unattended run never hangs: when wait_key() is called headless with the
-// type-ahead buffer and the script used up, it throws KeyScriptExhausted.
+// type-ahead buffer and the script used up, it throws KeyScriptExhausted; so
+// it does on a terminal whose input has been closed.
 #include <functional>
 #include <stdexcept>
 #include <string>

@@ -24,7 +24,14 @@ int main() {
   s.box(8, 10, 10, 30, BoxStyle::Single, make_attr(0, 7), true);
   s.put(0, 0, "READY");
   for (int n = 1;; ++n) {
-    int k = wait_key("probe");
+    int k = 0;
+    try {
+      k = wait_key("probe");
+    } catch (const KeyScriptExhausted& e) {
+      shutdown_screen();
+      std::printf("EXHAUSTED: %s\n", e.what());
+      return 3;
+    }
     s.put(12, 0, "KEY" + std::to_string(n) + "=" + std::to_string(k) + "        ");
     if (k == 'q') break;
     if (k == 'r') {

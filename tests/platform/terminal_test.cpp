@@ -27,11 +27,13 @@ class TmuxSession {
   TmuxSession() : tmux_("tmux -u -f /dev/null -L serwis_probe_" + std::to_string(::getpid())) {}
   ~TmuxSession() { run(tmux_ + " kill-server 2>/dev/null"); }
 
+  // Runs `program` (a shell command line) in an 80 x 25 pane; the pane shows
+  // its exit code afterwards.
   bool start(const std::string& program) {
     std::string cmd = tmux_ + " new-session -d -x 80 -y 25 -s t " +
                       "'env -u SERWIS_SCREEN -u SERWIS_KEYS -u SERWIS_SCREEN_DUMP "
                       "TERM=tmux-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                      program + "; sleep 5' 2>&1";
+                      program + "; echo EXIT=$?; sleep 5' 2>&1";
     std::string err = run(cmd);
     return err.empty();
   }
@@ -111,6 +113,17 @@ TEST(TerminalBackend, DrawsUtf8AndDecodesKeysInsideTmux) {
   EXPECT_EQ(line(after, 4).substr(10), "║ Zażółć gęślą jaźń ŻÓŁĆ                ║");
   EXPECT_EQ(line(after, 0), "READY");
   tmux.keys("q");
+}
+
+TEST(TerminalBackend, WaitingOnClosedInputEndsInsteadOfHanging) {
+  if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux not installed";
+  TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(std::string(SERWIS_TERMINAL_PROBE) + " </dev/null"));
+  std::string s = tmux.wait_for("EXIT=");
+  EXPECT_NE(s.find("EXIT=3"), std::string::npos) << s;
+  EXPECT_NE(s.find("EXHAUSTED: key script used up while waiting for a key: probe (keyboard"),
+            std::string::npos)
+      << s;
 }
 
 }  // namespace
