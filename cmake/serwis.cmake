@@ -13,7 +13,8 @@ endfunction()
 function(serwis_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
-                                   ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp)
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/*_helpers.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   if(NOT srcs)
     return()
   endif()
@@ -22,8 +23,11 @@ function(serwis_tests folder)
                                                      ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${folder}_tests PRIVATE ${ARG_DEPS} GTest::gtest_main
                                                 GTest::gmock)
+  # Tests find the built programs and the source tree through these.
+  target_compile_definitions(${folder}_tests PRIVATE
+                             SERWIS_BIN_DIR="${PROJECT_BINARY_DIR}"
+                             SERWIS_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT
-                       "SERWIS_SCREEN=headless;SERWIS_BIN_DIR=${PROJECT_BINARY_DIR};SERWIS_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "SERWIS_SCREEN=headless")
 endfunction()

@@ -1,12 +1,92 @@
 #include "startup/entry.h"
 
-#include <cstdio>
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/screen.h"
+#include "runtime/conversions.h"
+#include "runtime/runtime_error.h"
+#include "runtime/variables.h"
+#include "startup/control_files.h"
+#include "startup/dispatch.h"
+#include "startup/dispatch_context.h"
+#include "startup/shared_variables.h"
 
 namespace serwis::startup {
+namespace {
 
-int RunProgram(int, char**) {
-  std::puts("serwis: start-up not built yet");
-  return 0;
+using runtime::Value;
+
+void ShowBanner() {
+  auto& scr = platform::screen();
+  scr.set_colour("W/N");
+  scr.clear();
+  scr.put(1, 2, "SERWIS - program serwisowy systemu magazynowo-fakturujacego",
+          platform::parse_colour("W+/N").standard);
+  scr.put(2, 2, "Obsluga: dzial wsparcia, tel. w dokumentacji firmy");
+}
+
+}  // namespace
+
+StoreSteps& InstalledStoreSteps() {
+  static StoreSteps steps;
+  return steps;
+}
+
+int MAIN(const std::vector<std::string>& raw_args, const std::string& exe_path) {
+  runtime::RoutineFrame frame("MAIN");
+  // 1. Execution settings: the cursor is hidden; shared opening, hidden
+  //    deleted records and the date format are the store's and runtime's
+  //    defaults.
+  platform::screen().set_cursor_visible(false);
+
+  // 2-3. Shared variables, saved settings with defaults, the command line.
+  DeclareSharedVariables();
+  std::vector<std::string> args = NormaliseArguments(raw_args);
+  DeclareInvocation(args, exe_path);
+
+  // 4. Banner.
+  ShowBanner();
+
+  // 5-6. Run defaults.
+  runtime::set_var("INDEKSOWAC", Value(false));
+  runtime::set_var("KOREKTA__AS", Value(false));
+  runtime::set_var("HH_OLD", Value(""));
+  runtime::set_var("PLIK", Value("rob\\wydruk" + runtime::STR2(static_cast<int>(runtime::nvar("STACJA"))) + ".prn"));
+
+  StoreSteps& steps = InstalledStoreSteps();
+  // 7-9. Settings file and the values forced for this run.
+  if (steps.load_settings) steps.load_settings();
+
+  // 10. Cut-over date.
+  runtime::set_var("M_DATA_RR", Value(CutOverDate(runtime::dvar("M_DATA"))));
+
+  // 11. Sign-in; 0 ends the program at once.
+  if (steps.sign_in) {
+    int station = steps.sign_in();
+    if (station == 0) return 0;
+    runtime::set_var("STACJA", Value(station));
+  }
+
+  // 12. Store opening; a store that cannot be opened ends after sign-out.
+  if (steps.open_store && !steps.open_store(runtime::lvar("INDEKSOWAC"))) {
+    if (steps.sign_out) steps.sign_out();
+    return 0;
+  }
+
+  // 13. One job, then sign-out.
+  runtime::set_var("K_GLOWNE", Value(3));
+  ProgramDispatchContext context(args, exe_path);
+  Dispatch(context);
+  if (steps.sign_out) steps.sign_out();
+  return context.exit_code();
+}
+
+int RunProgram(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string exe = argc > 0 ? argv[0] : "serwis";
+  int code = runtime::RunGuarded([&] { return MAIN(args, exe); });
+  platform::shutdown_screen();
+  return code;
 }
 
 }  // namespace serwis::startup
