@@ -22,6 +22,7 @@ constexpr const char* kDocumentId = "60D5E4C31CFA81ACB478908C755CBA6A";
 
 // A number as PDF text: no blanks, no trailing zeros.
 std::string Num(double v) {
+  if (v == static_cast<int>(v)) return std::to_string(static_cast<int>(v));
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3f", v);
   std::string s = buf;
@@ -77,10 +78,10 @@ void Overlays(std::string& c, const LineCoder& coder, const Font& font,
               double x, double y, size_t first) {
   for (const OverlayStyle& o : kOverlays) {
     if (!coder.any(o.row)) continue;
-    std::string glyphs;
-    glyphs.reserve(kMarkerPositions - first + 1);
+    const auto& marks = coder.row(o.row);
+    std::string glyphs(kMarkerPositions - first + 1, ' ');
     for (size_t p = first; p <= kMarkerPositions; ++p) {
-      glyphs += coder.marked(o.row, p) ? o.glyph : ' ';
+      if (marks.test(p - 1)) glyphs[p - first] = o.glyph;
     }
     TextObject(c, font, x + o.dx, y + o.dy, glyphs);
   }

@@ -52,6 +52,10 @@ class LineCoder {
   bool marked(Overlay row, size_t position) const;
   // True when any marker of `row` is set.
   bool any(Overlay row) const;
+  // The whole row; bit p - 1 is position p.
+  const std::bitset<kMarkerPositions>& row(Overlay row) const {
+    return markers_[static_cast<int>(row)];
+  }
 
   // Back to small print with no markers.
   void Reset();

@@ -91,7 +91,7 @@ std::string CreatePdf(const PdfJob& job, PdfScreen& screen) {
       upper_source.rfind("ROB\\", 0) == 0) {
     const std::string converted = "ROB\\PDF" + runtime::STR2(job.station) + ".TXT";
     screen.Notice("Tworze " + target + " z " + converted, 2);
-    if (!KOP_TXT(source, converted).ok()) return "";
+    if (!formats::KOP_TXT(source, converted).ok()) return "";
     source = converted;
   } else {
     screen.Notice("Tworze " + target, 1);
