@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "runtime/conversions.h"
 #include "runtime/variables.h"
 
@@ -39,6 +40,7 @@ void DefaultUnknownSetting(const std::string& name) {
   std::cout << "==============================\n"
             << "Testerze sprawdz parametr " << name << "\n";
   std::cout.flush();
+  platform::pause(0);  // until a key is pressed
   std::exit(1);
 }
 

@@ -30,8 +30,9 @@ struct ConfigKey {
 };
 
 // Called with the name when a setting name is not in the table. It must not
-// return (the default handler prints the tester's notice and ends the
-// program); if it does return, the setting reads as empty text.
+// return (the default handler prints the tester's notice on standard output,
+// waits for a key and ends the program with exit code 1); if it does return,
+// the setting reads as empty text.
 using UnknownSettingHandler = std::function<void(const std::string& name)>;
 // Installs a handler and gives back the previous one.
 UnknownSettingHandler SetUnknownSettingHandler(UnknownSettingHandler handler);
