@@ -1,0 +1,188 @@
+#include <cctype>
+#include <memory>
+#include <utility>
+
+#include "platform/keyboard.h"
+#include "platform/paths.h"
+#include "runtime/variables.h"
+#include "runtime/work_area.h"
+#include "store/init_dbf_internal.h"
+
+namespace serwis::store::init_dbf {
+
+using runtime::Status;
+using runtime::Value;
+
+namespace {
+
+constexpr int kProgramArea = 149;
+
+std::string WithoutSpaces(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
+
+}  // namespace
+
+std::string TablePath(std::string_view dos_file) {
+  return platform::to_host_path(std::string(dos_file) + ".dbf");
+}
+
+std::string IndexPath(std::string_view dos_file) {
+  return platform::to_host_path(std::string(dos_file) + ".ntx");
+}
+
+bool FileX(std::string_view dos_file) {
+  const std::string compact = WithoutSpaces(dos_file);
+  return platform::file_exists(compact) ||
+         (compact.size() != dos_file.size() && platform::file_exists(dos_file));
+}
+
+Status OpenInArea(int area, std::string_view dos_file, std::string_view alias, bool exclusive,
+                  int tries) {
+  auto& areas = runtime::WorkAreas::Global();
+  areas.Close(area);
+  Status last;
+  for (int attempt = 0; attempt < std::max(tries, 1); ++attempt) {
+    if (attempt > 0) platform::pause(1);
+    std::unique_ptr<DbfTable> table;
+    last = DbfTable::Open(TablePath(dos_file), exclusive, &table);
+    if (last.ok()) {
+      DbfTable* raw = table.get();
+      Status placed = areas.Open(area, std::move(table), alias);
+      if (!placed.ok()) return placed;
+      raw->GoTop();
+      return Status::Ok();
+    }
+    if (last.code() != Status::Code::kBusy) return last;
+  }
+  return last;
+}
+
+Status OpenIndexes(int area, const std::vector<std::string>& dos_files) {
+  DbfTable* table = TableIn(area);
+  if (table == nullptr) return Status::NotFound("no table in area " + std::to_string(area));
+  for (const std::string& file : dos_files) {
+    Status s = table->OpenIndex(IndexPath(file));
+    if (!s.ok()) return s;
+  }
+  if (!dos_files.empty()) {
+    Status s = table->SetOrder(1);
+    if (!s.ok()) return s;
+  }
+  return table->GoTop();
+}
+
+DbfTable* TableIn(int area) {
+  return dynamic_cast<DbfTable*>(runtime::WorkAreas::Global().TableAt(area));
+}
+
+bool HasField(const runtime::Table& table, std::string_view name) {
+  return table.FieldIndex(name) >= 0;
+}
+
+int FieldWidth(const runtime::Table& table, std::string_view name) {
+  const int index = table.FieldIndex(name);
+  return index < 0 ? 0 : table.Field(index).width;
+}
+
+Value CallIfRegistered(std::string_view name, const std::vector<Value>& args) {
+  if (!runtime::HasRoutine(name)) return Value();
+  return runtime::CallByName(name, args);
+}
+
+void Notice(const std::string& text, double seconds) {
+  CallIfRegistered("_OKNO_", {Value(text), Value(seconds)});
+}
+
+void Unavailable(std::string_view dos_file) {
+  Notice("Plik " + std::string(dos_file) + " niedostepny");
+}
+
+void CloseStoreAreas() {
+  auto& areas = runtime::WorkAreas::Global();
+  for (int area = 2; area <= runtime::WorkAreas::kMaxArea; ++area)
+    if (area != kProgramArea) areas.Close(area);
+}
+
+void CloseAllAreas() {
+  auto& areas = runtime::WorkAreas::Global();
+  areas.Close(1);
+  CloseStoreAreas();
+}
+
+std::string TextVar(std::string_view name) {
+  const Value* v = runtime::Variables::Global().Find(name);
+  return v != nullptr && v->is_char() ? v->str() : std::string();
+}
+
+double NumVar(std::string_view name) {
+  const Value* v = runtime::Variables::Global().Find(name);
+  return v != nullptr && v->is_num() ? v->num() : 0.0;
+}
+
+void SetRunVar(std::string_view name, Value value) {
+  auto& vars = runtime::Variables::Global();
+  if (vars.Exists(name))
+    vars.Set(name, std::move(value));
+  else
+    vars.DeclarePublic(name, std::move(value));
+}
+
+std::string Station2() {
+  const int n = static_cast<int>(NumVar("STACJA"));
+  if (n < 1 || n > 99) return "00";
+  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+Status CreateTable(std::string_view dos_file, const std::vector<FieldSpec>& fields) {
+  std::vector<DbfField> dbf;
+  for (const FieldSpec& f : fields) {
+    DbfField d;
+    d.name = f.name;
+    d.type = f.type;
+    d.width = f.width;
+    d.decimals = f.decimals;
+    dbf.push_back(std::move(d));
+  }
+  // The folders of a period or of the station files may not exist yet.
+  for (size_t at = dos_file.find('\\', 1); at != std::string_view::npos;
+       at = dos_file.find('\\', at + 1)) {
+    const std::string_view folder = dos_file.substr(0, at);
+    if (folder.size() == 2 && folder[1] == ':') continue;  // a drive
+    if (!platform::folder_exists(folder)) {
+      const platform::Status made = platform::make_folder(folder);
+      if (!made.ok()) return Status::IoError(made.message());
+    }
+  }
+  const std::string path = TablePath(dos_file);
+  return DbfTable::Create(path, std::move(dbf));
+}
+
+Status AppendRecords(DbfTable& from, DbfTable& to) {
+  // Target field -> source field, where the copy is meaningful.
+  std::vector<std::pair<int, int>> pairs;
+  for (int t = 0; t < to.FieldCount(); ++t) {
+    const int s = from.FieldIndex(to.Field(t).name);
+    if (s >= 0 && from.Field(s).type == to.Field(t).type) pairs.emplace_back(t, s);
+  }
+  const int saved_order = from.Order();
+  Status st = from.SetOrder(0);
+  if (!st.ok()) return st;
+  for (st = from.GoTop(); st.ok() && !from.Eof(); st = from.Skip(1)) {
+    Status s = to.AppendBlank();
+    if (!s.ok()) return s;
+    for (const auto& [t, f] : pairs) {
+      s = to.Put(t, from.Get(f));
+      if (!s.ok()) return s;
+    }
+  }
+  if (!st.ok()) return st;
+  Status s = to.Unlock();
+  if (!s.ok()) return s;
+  return from.SetOrder(saved_order);
+}
+
+}  // namespace serwis::store::init_dbf

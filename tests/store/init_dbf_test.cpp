@@ -1,0 +1,303 @@
+#include "store/init_dbf.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+#include "runtime/call_registry.h"
+#include "runtime/variables.h"
+#include "runtime/work_area.h"
+#include "store/catalog_indexes.h"
+#include "store/catalog_layout.h"
+#include "store/catalog_test_context.h"
+#include "store/dbf_table.h"
+
+namespace serwis::store {
+namespace {
+
+namespace fs = std::filesystem;
+using runtime::Value;
+
+std::string Host(const std::string& dos, const char* ext) {
+  return platform::to_host_path(dos + ext);
+}
+
+// A firm's data folder with a complete store for period 24\11, as the
+// rebuild leaves it: every table of the period with its indexes, the firm
+// record, no settlement history and no station buffer yet.
+class InitDbf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    char tmpl[] = "/tmp/init_dbf_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+    fs::create_directories("24/11");
+    fs::create_directories("rob");
+    runtime::WorkAreas::Global().CloseAll();
+    runtime::Variables::Global().Clear();
+    runtime::Variables::Global().DeclarePublic("STACJA", Value(1));
+    runtime::Variables::Global().DeclarePublic("WWW", Value(""));
+    runtime::ClearRoutines();
+    runtime::RegisterRoutine("_OKNO_", [this](const std::vector<Value>& a) {
+      notices_.push_back(a.empty() ? "" : a[0].str());
+      return Value(true);
+    });
+    runtime::RegisterRoutine("OUT_NET", [this](const std::vector<Value>&) {
+      ++sign_outs_;
+      return Value(true);
+    });
+    runtime::RegisterRoutine("INIT_NTX", [this](const std::vector<Value>&) {
+      ++rebuilds_;
+      return Value(true);
+    });
+    MakeTable("firma", "firma", {{Value("1"), Value("Hurtownia Testowa")}});
+    SetFirmPeriod("11.24");
+    for (const char* id : {"as", "zo", "zd", "zp", "zf", "dow", "dow_qr", "dowod", "fa_n", "slow",
+                           "pk"})
+      MakeTable(FindStoreTable(id)->file, id);
+    MakeTable("zn", "zn");
+  }
+  void TearDown() override {
+    runtime::WorkAreas::Global().CloseAll();
+    runtime::ClearRoutines();
+    runtime::Variables::Global().Clear();
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  // Creates a table from the catalogue (file pattern resolved for 24\11 and
+  // station 1), with its indexes, optionally replacing fields and adding
+  // records given in field order.
+  void MakeTable(const std::string& pattern, const std::string& id,
+                 const std::vector<std::vector<Value>>& records = {},
+                 const std::vector<FieldSpec>& changed = {}) {
+    const std::string file = ResolveFileName(pattern, "24\\11", 1);
+    std::vector<FieldSpec> fields = ResolveFields(*FindStoreTable(id), ctx_);
+    for (const FieldSpec& c : changed)
+      for (FieldSpec& f : fields)
+        if (f.name == c.name) f = c;
+    std::vector<DbfField> dbf;
+    for (const FieldSpec& f : fields) dbf.push_back({f.name, f.type, f.width, f.decimals, 0});
+    ASSERT_TRUE(DbfTable::Create(Host(file, ".dbf"), dbf).ok()) << file;
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::Open(Host(file, ".dbf"), true, &t).ok());
+    for (const auto& values : records) {
+      ASSERT_TRUE(t->AppendBlank().ok());
+      for (size_t i = 0; i < values.size(); ++i) ASSERT_TRUE(t->Put(int(i), values[i]).ok());
+      ASSERT_TRUE(t->Unlock().ok());
+    }
+    for (const IndexPlan& p : PlanIndexes(id, ctx_, &fields, 1)) {
+      const auto s = t->CreateIndex(Host(p.file, ".ntx"), p.expression);
+      ASSERT_TRUE(s.ok()) << p.file << ": " << s.message();
+    }
+    ASSERT_TRUE(t->Close().ok());
+  }
+
+  void SetFirmPeriod(const std::string& bmr) {
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::Open(Host("firma", ".dbf"), true, &t).ok());
+    ASSERT_TRUE(t->GoTop().ok());
+    ASSERT_TRUE(t->LockRecord().ok());
+    ASSERT_TRUE(t->Put(t->FieldIndex("BMR"), Value(bmr)).ok());
+    ASSERT_TRUE(t->Close().ok());
+  }
+
+  // Another station holding a table open.
+  std::unique_ptr<DbfTable> Hold(const std::string& dos, bool exclusive) {
+    std::unique_ptr<DbfTable> t;
+    EXPECT_TRUE(DbfTable::Open(Host(dos, ".dbf"), exclusive, &t).ok()) << dos;
+    return t;
+  }
+
+  static void Touch(const std::string& name) { std::ofstream(name).put('\n'); }
+
+  static runtime::Table* Area(int n) { return runtime::WorkAreas::Global().TableAt(n); }
+  static DbfTable* Dbf(int n) { return dynamic_cast<DbfTable*>(Area(n)); }
+
+  static std::string Text(const std::string& name) {
+    const Value* v = runtime::Variables::Global().Find(name);
+    return v && v->is_char() ? v->str() : "?";
+  }
+
+  testing::FakeContext ctx_;
+  std::vector<std::string> notices_;
+  int sign_outs_ = 0;
+  int rebuilds_ = 0;
+  fs::path old_, dir_;
+};
+
+TEST_F(InitDbf, OpensEveryStoreTableInItsAreaWithItsOrders) {
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+  auto& areas = runtime::WorkAreas::Global();
+  const std::vector<std::pair<int, std::string>> expected = {
+      {1, "FIRMA"}, {2, "AS"},   {3, "ZO"},   {4, "DD"},     {5, "DOW"},  {6, "DOWOD"},
+      {7, "FA_N"},  {8, "FA_NX"}, {9, "SLOW"}, {10, "PK"},   {15, "DOW_QR"},
+      {103, "ZD"},  {104, "ZP"}, {203, "ZF"}, {204, "ZN"}};
+  for (const auto& [area, alias] : expected) EXPECT_EQ(areas.Alias(area), alias) << area;
+  EXPECT_EQ(Area(2)->OrderCount(), 2);
+  EXPECT_EQ(Area(2)->OrderKey(2), "nazwa");
+  EXPECT_EQ(Area(3)->OrderCount(), 2);
+  EXPECT_EQ(Area(5)->OrderCount(), 3);
+  EXPECT_EQ(Area(6)->OrderCount(), 2);
+  EXPECT_EQ(Area(7)->OrderKey(2),
+            "kto+odb+IIF(mag<>\"0\",rd+\"-\"+nrd,SUBSTR(tresc,1,12))+STR(obwn+obma,15,2)+"
+            "STR(RECNO(),6)");
+  // Created by the opening: the settlement history and the station buffer.
+  EXPECT_TRUE(fs::exists("24/11/fa_nx.dbf"));
+  EXPECT_EQ(Area(8)->OrderKey(1), "DTOS(R_DATA) + R_CZAS + ZAP + STR(RECNO(),6)");
+  EXPECT_TRUE(fs::exists("rob/d01.dbf"));
+  EXPECT_EQ(Area(4)->OrderKey(1), "mag+indeks+lp");
+  // The chart of accounts is never empty.
+  EXPECT_EQ(Area(10)->RecCount(), 1u);
+  EXPECT_FALSE(Dbf(1)->exclusive());
+  EXPECT_FALSE(Dbf(3)->exclusive());
+  EXPECT_EQ(Text("HH"), "24\\11");
+  EXPECT_EQ(Text("PLIK"), "rob\\wydruk01.prn");
+  EXPECT_EQ(runtime::Variables::Global().Get("LEN_KOD13").num(), 13);
+  EXPECT_FALSE(runtime::Variables::Global().Get("JEST_KOD13").logical());
+  EXPECT_EQ(rebuilds_, 0);
+  EXPECT_TRUE(notices_.empty()) << ::testing::PrintToString(notices_);
+}
+
+TEST_F(InitDbf, FailuresNoticeAndReturnOrEnd) {
+  {
+    // Another program holds the firm table alone: wait, sign out, end.
+    auto other = Hold("firma", true);
+    EXPECT_EQ(INIT_DBF(), InitDbfResult::kEndProgram);
+    EXPECT_EQ(notices_, std::vector<std::string>{"Musisz zaczekac"});
+    EXPECT_EQ(sign_outs_, 1);
+  }
+  notices_.clear();
+  fs::remove("24/11/dow.dbf");
+  EXPECT_EQ(INIT_DBF(), InitDbfResult::kFailed);
+  EXPECT_EQ(notices_, std::vector<std::string>{"Plik 24\\11\\dow niedostepny"});
+  EXPECT_EQ(sign_outs_, 1);
+}
+
+TEST_F(InitDbf, MissingStockIndexOrNarrowBarCodeHandsOverToTheRebuild) {
+  fs::remove("24/11/as.ntx");
+  EXPECT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+  EXPECT_EQ(rebuilds_, 1);
+  EXPECT_FALSE(runtime::WorkAreas::Global().Used(5));  // nothing opened after it
+
+  MakeTable("{HH}\\as", "as", {}, {});
+  Touch("KOD20.TXT");  // the stock table has no bar code at all
+  {
+    // With another station on the stock table the store opens as it is.
+    auto other = Hold("24\\11\\as", false);
+    EXPECT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+    EXPECT_EQ(rebuilds_, 1);
+    EXPECT_TRUE(runtime::WorkAreas::Global().Used(5));
+  }
+  runtime::WorkAreas::Global().CloseAll();
+  EXPECT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+  EXPECT_EQ(rebuilds_, 2);
+}
+
+TEST_F(InitDbf, BusyBatchTableIsNoticedAndOpeningGoesOn) {
+  Touch("PARTIA20.TXT");
+  ctx_.markers.insert("PARTIA20.TXT");
+  MakeTable("partia20", "partia20");
+  {
+    auto other = Hold("partia20", true);
+    EXPECT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+    EXPECT_EQ(notices_, std::vector<std::string>{"2.Ktos uzywa PARTIA20.DBF"});
+    EXPECT_FALSE(runtime::WorkAreas::Global().Used(202));
+  }
+  notices_.clear();
+  EXPECT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+  EXPECT_TRUE(notices_.empty());
+  EXPECT_EQ(Area(202)->OrderCount(), 2);
+}
+
+// Customers with the old 30-character account number and two records.
+class InitDbfUpgrade : public InitDbf {
+ protected:
+  void SetUp() override {
+    InitDbf::SetUp();
+    const FieldSpec narrow{"NRBO", 'C', 30, 0};
+    MakeTable("{HH}\\zo", "zo",
+              {{Value("K001"), Value("Pierwszy Klient")}, {Value("K002"), Value("Drugi Klient")}},
+              {narrow});
+  }
+  static int ZoWidth(const std::string& field) {
+    std::unique_ptr<DbfTable> t;
+    EXPECT_TRUE(DbfTable::Open(Host("24\\11\\zo", ".dbf"), false, &t).ok());
+    const int i = t->FieldIndex(field);
+    return i < 0 ? 0 : t->Field(i).width;
+  }
+  static std::vector<std::string> ZoCodes() {
+    std::vector<std::string> codes;
+    runtime::Table* zo = Area(3);
+    zo->SetOrder(1);
+    for (zo->GoTop(); !zo->Eof(); zo->Skip(1)) codes.push_back(zo->Get(zo->FieldIndex("ODB")).str());
+    return codes;
+  }
+};
+
+TEST_F(InitDbfUpgrade, StationAloneRecreatesCustomersKeepingEveryRecord) {
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+  EXPECT_EQ(Area(3)->Field(Area(3)->FieldIndex("NRBO")).width, 40);
+  EXPECT_EQ(ZoCodes(), (std::vector<std::string>{"K001    ", "K002    "}));
+  Area(3)->GoTop();
+  EXPECT_EQ(Area(3)->Get(Area(3)->FieldIndex("NODB")).str().substr(0, 15), "Pierwszy Klient");
+  EXPECT_FALSE(fs::exists("xxx.dbf"));
+  EXPECT_FALSE(Dbf(3)->exclusive());
+  EXPECT_FALSE(Dbf(1)->exclusive());  // the firm table is shared again
+  EXPECT_EQ(Area(3)->OrderCount(), 2);
+  // A second opening finds nothing to do.
+  runtime::WorkAreas::Global().CloseAll();
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+  EXPECT_EQ(ZoCodes().size(), 2u);
+}
+
+TEST_F(InitDbfUpgrade, AnotherStationSignedInLeavesTheLayoutAlone) {
+  auto other = Hold("firma", false);
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+  EXPECT_EQ(Area(3)->Field(Area(3)->FieldIndex("NRBO")).width, 30);
+  EXPECT_EQ(ZoCodes().size(), 2u);
+}
+
+TEST_F(InitDbfUpgrade, AnUpgradeThatCannotHaveTheTableEndsWithoutTouchingIt) {
+  // The customers lack E_MAIL: due even with other stations signed in, but
+  // another station has the table open.
+  std::vector<FieldSpec> fields = ResolveFields(*FindStoreTable("zo"), ctx_);
+  std::vector<DbfField> dbf;
+  for (const FieldSpec& f : fields)
+    if (f.name != "E_MAIL") dbf.push_back({f.name, f.type, f.width, f.decimals, 0});
+  ASSERT_TRUE(DbfTable::Create(Host("24\\11\\zo", ".dbf"), dbf).ok());
+  auto firm_user = Hold("firma", false);
+  auto zo_user = Hold("24\\11\\zo", false);
+  EXPECT_EQ(INIT_DBF(), InitDbfResult::kEndProgram);
+  EXPECT_EQ(notices_, std::vector<std::string>{"Plik 24\\11\\zo niedostepny"});
+  EXPECT_EQ(ZoWidth("E_MAIL"), 0);
+  EXPECT_FALSE(fs::exists("xxx.dbf"));
+  EXPECT_FALSE(runtime::WorkAreas::Global().Used(1));
+}
+
+TEST_F(InitDbfUpgrade, ArgumentThreeMergesTheSecondFileOnce) {
+  runtime::Variables::Global().Set("WWW", Value("3"));
+  auto firm_user = Hold("firma", false);  // not alone: "3" alone asks for it
+  MakeTable("{HH}\\zo_2", "zo", {{Value("K003"), Value("Trzeci")}});
+  fs::rename("24/11/zo_2.dbf", "24/11/ZO_2.DBF");
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+  EXPECT_EQ(ZoCodes(), (std::vector<std::string>{"K001    ", "K002    ", "K003    "}));
+  EXPECT_TRUE(platform::file_exists("24\\11\\ZO_2.DB_"));
+  EXPECT_FALSE(platform::file_exists("24\\11\\ZO_2.DBF"));
+  EXPECT_EQ(Area(3)->Field(Area(3)->FieldIndex("NRBO")).width, 40);
+  runtime::WorkAreas::Global().CloseAll();
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+  EXPECT_EQ(ZoCodes().size(), 3u);
+}
+
+}  // namespace
+}  // namespace serwis::store
