@@ -49,10 +49,12 @@ UnknownSettingHandler& Handler() {
   return handler;
 }
 
-ConfigKey Resolve(std::string_view name) {
-  if (auto key = Config::CheckName(name)) return *key;
-  Handler()(std::string(name));
-  return ConfigKey{"", 'D', 'C'};
+// The table row of `name`; an unknown name goes to the handler and gives
+// nothing when the handler returns.
+std::optional<ConfigKey> Resolve(std::string_view name) {
+  std::optional<ConfigKey> key = Config::CheckName(name);
+  if (!key) Handler()(std::string(name));
+  return key;
 }
 
 std::string ValueText(const runtime::Value& value) {
@@ -90,24 +92,26 @@ std::optional<ConfigKey> Config::CheckName(std::string_view name) {
 
 runtime::Value Config::ReadValue(std::string_view section,
                                  std::string_view name) {
-  const ConfigKey key = Resolve(name);
+  const std::optional<ConfigKey> key = Resolve(name);
+  if (!key) return runtime::Value("");
   std::string text;
-  if (key.scope == 'D') {
-    text = ini_->ReadString(kDefaultSection, key.key, "");
+  if (key->scope == 'D') {
+    text = ini_->ReadString(kDefaultSection, key->key, "");
   } else {
-    text = ini_->ReadString(section, key.key, "");
-    if (text.empty()) text = ini_->ReadString(kDefaultSection, key.key, "");
+    text = ini_->ReadString(section, key->key, "");
+    if (text.empty()) text = ini_->ReadString(kDefaultSection, key->key, "");
   }
-  if (key.type == 'N') return runtime::Value(runtime::Val(text));
+  if (key->type == 'N') return runtime::Value(runtime::Val(text));
   return runtime::Value(std::move(text));
 }
 
 runtime::Value Config::SaveValue(std::string_view section,
                                  std::string_view name,
                                  const runtime::Value& value) {
+  const std::optional<ConfigKey> key = Resolve(name);
+  if (!key) return runtime::Value("");
   runtime::Value previous = ReadValue(section, name);
-  const ConfigKey key = Resolve(name);
-  ini_->WriteString(section, key.key, ValueText(value));
+  ini_->WriteString(section, key->key, ValueText(value));
   return previous;
 }
 

@@ -123,6 +123,14 @@ TEST_F(ConfigTest, UnknownSettingNameGoesToTheHandler) {
   EXPECT_THROW(GETCFGVALUE("PRINTER_NAME"), std::invalid_argument);
   EXPECT_THROW(SETCFGVALUE("printername", runtime::Value("x")),
                std::invalid_argument);
+  // A handler that returns: the setting reads as empty text, nothing is
+  // written.
+  std::vector<std::string> seen;
+  SetUnknownSettingHandler([&seen](const std::string& name) { seen.push_back(name); });
+  EXPECT_EQ(GETCFGVALUE("NOPE").str(), "");
+  EXPECT_EQ(SETCFGVALUE("NOPE", runtime::Value("x")).str(), "");
+  EXPECT_EQ(seen, (std::vector<std::string>{"NOPE", "NOPE"}));
+  EXPECT_EQ(dir_.Read("velno.ini"), "");
 }
 
 TEST_F(ConfigTest, DefaultHandlerPrintsTheTesterNoticeAndEnds) {
