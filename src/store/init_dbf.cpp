@@ -48,8 +48,12 @@ std::string PeriodOf(const std::string& bmr) {
   return bmr.substr(3, 2) + "\\" + bmr.substr(0, 2);
 }
 
-InitDbfResult Rebuild() {
-  if (!runtime::HasRoutine("INIT_NTX")) return InitDbfResult::kFailed;
+// The stock needs the index rebuild, which opens the store itself.
+InitDbfResult Rebuild(const std::string& stock_file) {
+  if (!runtime::HasRoutine("INIT_NTX")) {
+    Unavailable(stock_file);
+    return InitDbfResult::kFailed;
+  }
   const Value done = runtime::CallByName("INIT_NTX");
   return done.is_logical() && done.logical() ? InitDbfResult::kOpen : InitDbfResult::kFailed;
 }
@@ -96,7 +100,7 @@ InitDbfResult OpenStock(const std::string& hh, const LayoutContext& ctx, bool* h
   const std::string file = hh + "\\as";
   if (FileX(file + ".dbf") && !FileX(file + ".ntx")) {
     *handed_over = true;
-    return Rebuild();
+    return Rebuild(file);
   }
   if (!OpenInArea(kStockArea, file, "as", false, 1).ok()) {
     Unavailable(file);
@@ -108,7 +112,7 @@ InitDbfResult OpenStock(const std::string& hh, const LayoutContext& ctx, bool* h
     if (OpenInArea(kStockArea, file, "as", true, 1).ok()) {
       runtime::WorkAreas::Global().Close(kStockArea);
       *handed_over = true;
-      return Rebuild();
+      return Rebuild(file);
     }
     if (!OpenInArea(kStockArea, file, "as", false, 1).ok()) {
       Unavailable(file);

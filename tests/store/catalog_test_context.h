@@ -14,8 +14,9 @@ namespace serwis::store::testing {
 
 class FakeContext : public LayoutContext {
  public:
-  bool every_marker = false;  // answer yes to every marker test
+  bool every_marker = false;  // answer yes to every marker test but `absent`
   std::set<std::string> markers;
+  std::set<std::string> absent;
   FirmNames firm;
   std::map<std::string, runtime::Value> variables;
   std::string period = "24\\11";
@@ -27,7 +28,9 @@ class FakeContext : public LayoutContext {
   }
 
   bool HasMarker(std::string_view file) const override {
-    return every_marker || markers.count(Upper(file)) > 0;
+    const std::string name = Upper(file);
+    if (absent.count(name) > 0) return false;
+    return every_marker || markers.count(name) > 0;
   }
   FirmNames Firm() const override { return firm; }
   runtime::Value Variable(std::string_view name) const override {

@@ -201,6 +201,16 @@ TEST_F(InitDbf, MissingStockIndexOrNarrowBarCodeHandsOverToTheRebuild) {
   runtime::WorkAreas::Global().CloseAll();
   EXPECT_EQ(INIT_DBF(), InitDbfResult::kOpen);
   EXPECT_EQ(rebuilds_, 2);
+
+  // Without a rebuild to hand over to, the stock counts as unavailable.
+  runtime::WorkAreas::Global().CloseAll();
+  runtime::ClearRoutines();
+  runtime::RegisterRoutine("_OKNO_", [this](const std::vector<Value>& a) {
+    notices_.push_back(a[0].str());
+    return Value(true);
+  });
+  EXPECT_EQ(INIT_DBF(), InitDbfResult::kFailed);
+  EXPECT_EQ(notices_, std::vector<std::string>{"Plik 24\\11\\as niedostepny"});
 }
 
 TEST_F(InitDbf, BusyBatchTableIsNoticedAndOpeningGoesOn) {
