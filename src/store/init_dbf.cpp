@@ -359,8 +359,10 @@ InitDbfResult INIT_DBF(std::string_view period) {
       CallIfRegistered("MIESIAC_WAL");
     }
     areas.Close(32);
-    if (TableIn(132)->RecCount() > 0)
+    if (TableIn(132)->RecCount() > 0) {
+      areas.Select(132);
       CallIfRegistered("VIEW_DRUK", {Value("WAL_INI_DRUK"), Value(TextVar("PLIK"))});
+    }
     areas.Close(132);
     CallIfRegistered("UZGODNIJ_FA_N");
     areas.Select(kBufferArea);

@@ -20,7 +20,8 @@ std::string IndexPath(std::string_view dos_file);
 bool FileX(std::string_view dos_file);
 
 // Opens a table into a work area under an alias, `tries` attempts a second
-// apart (at least one). On success the table is on its first record.
+// apart (at least one). On success the area is current and the table is on
+// its first record.
 runtime::Status OpenInArea(int area, std::string_view dos_file, std::string_view alias,
                            bool exclusive, int tries);
 // Opens index files (without extension) as the orders of the table in area.

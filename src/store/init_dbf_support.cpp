@@ -54,7 +54,7 @@ Status OpenInArea(int area, std::string_view dos_file, std::string_view alias, b
       Status placed = areas.Open(area, std::move(table), alias);
       if (!placed.ok()) return placed;
       raw->GoTop();
-      return Status::Ok();
+      return areas.Select(area);
     }
     if (last.code() != Status::Code::kBusy) return last;
   }

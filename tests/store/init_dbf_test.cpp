@@ -311,3 +311,93 @@ TEST_F(InitDbfUpgrade, ArgumentThreeMergesTheSecondFileOnce) {
 
 }  // namespace
 }  // namespace serwis::store
+
+namespace serwis::store {
+namespace {
+
+// Installation hooks and the jobs the opening starts are reached by name.
+class InitDbfHooks : public InitDbf {
+ protected:
+  void SetUp() override {
+    InitDbf::SetUp();
+    for (const char* name : {"WZ_WEDAK", "RR_KROWA", "INIT_DBF_RTP", "INIT_DBF_AKC", "HELVAN_ZAM",
+                             "OTB_RWZ_N", "VIEW_DRUK", "UZGODNIJ_FA_N", "GAZETKA1"}) {
+      runtime::RegisterRoutine(name, [this, name](const std::vector<Value>& args) {
+        std::string call = name;
+        for (const Value& a : args) call += " " + (a.is_char() ? a.str() : std::to_string(int(a.num())));
+        calls_.push_back(call + " @" + std::to_string(runtime::WorkAreas::Global().Current()));
+        return Value(true);
+      });
+    }
+    // The month's rates land in the station table while it is open.
+    runtime::RegisterRoutine("MIESIAC_WAL", [this](const std::vector<Value>&) {
+      calls_.push_back("MIESIAC_WAL " + Text("M_SZ") + " @" +
+                       std::to_string(runtime::WorkAreas::Global().Current()));
+      DbfTable* rates = Dbf(132);
+      EXPECT_TRUE(rates != nullptr && rates->AppendBlank().ok() && rates->Unlock().ok());
+      return Value(true);
+    });
+  }
+  std::vector<std::string> calls_;
+};
+
+TEST_F(InitDbfHooks, MarkersAndFirmNameStartTheirHooks) {
+  EXPECT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+  EXPECT_TRUE(calls_.empty()) << ::testing::PrintToString(calls_);
+
+  for (const char* m : {"KROWA.TXT", "HURT_RTP.TXT", "AKCYZANR.TXT", "WAL.INI", "GAZETKA1.TXT"})
+    Touch(m);
+  fs::create_directories("ROB0");
+  Touch("ROB0/GAZETKA1.DBF");
+  MakeTable("wal", "wal");
+  runtime::WorkAreas::Global().CloseAll();
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+  // Each runs with the area current that the opening had just used.
+  EXPECT_EQ(calls_, (std::vector<std::string>{
+                        "RR_KROWA 1 @10", "INIT_DBF_RTP @10", "INIT_DBF_AKC @10",
+                        "MIESIAC_WAL SZ @32", "VIEW_DRUK WAL_INI_DRUK rob\\wydruk01.prn @132",
+                        "UZGODNIJ_FA_N @132", "GAZETKA1 @4"}));
+  EXPECT_TRUE(fs::exists("rob/wal01.dbf"));
+  EXPECT_FALSE(runtime::WorkAreas::Global().Used(132));
+  EXPECT_FALSE(runtime::WorkAreas::Global().Used(32));
+}
+
+TEST_F(InitDbfHooks, HandHeldExportEndsTheProgramAfterSigningOut) {
+  runtime::Variables::Global().Set("WWW", Value("888"));
+  EXPECT_EQ(INIT_DBF(), InitDbfResult::kEndProgram);
+  EXPECT_EQ(calls_, (std::vector<std::string>{"HELVAN_ZAM WEDAK @2"}));
+  EXPECT_EQ(sign_outs_, 1);
+  EXPECT_EQ(notices_, std::vector<std::string>{"ZROBILEM EXPORT DO PALMY"});
+  EXPECT_FALSE(runtime::WorkAreas::Global().Used(1));
+  EXPECT_FALSE(runtime::WorkAreas::Global().Used(5));
+}
+
+TEST_F(InitDbf, GivenPeriodAndStockGroupOrder) {
+  // A stock table with a group field and the group order as3.
+  Touch("AS_GRUPA.TXT");
+  MakeTable("{HH}\\as", "as", {{Value("1"), Value("IND1")}});
+  {
+    std::unique_ptr<DbfTable> t;
+    ASSERT_TRUE(DbfTable::Open(Host("24\\11\\as", ".dbf"), true, &t).ok());
+    ASSERT_TRUE(t->CreateIndex(Host("24\\11\\as3", ".ntx"), "t_w_o_k+mag+indeks").ok());
+  }
+  fs::create_directories("24/10");
+  fs::copy("24/11", "24/10", fs::copy_options::recursive);
+  fs::remove("24/10/as3.ntx");
+  runtime::Variables::Global().DeclarePublic("J_POZIOM", Value(3));
+  ASSERT_EQ(INIT_DBF("24\\10"), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+  EXPECT_EQ(Text("HH"), "24\\10");
+  EXPECT_EQ(Dbf(5)->path(), platform::to_host_path("24\\10\\dow.dbf"));
+  EXPECT_EQ(Area(2)->OrderCount(), 2);
+  EXPECT_EQ(runtime::Variables::Global().Get("I_AS_GRUPA").num(), 0);
+  EXPECT_EQ(runtime::Variables::Global().Get("J_POZIOM").num(), 3);  // the stock has CENAM
+
+  runtime::WorkAreas::Global().CloseAll();
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+  EXPECT_EQ(Text("HH"), "24\\11");
+  EXPECT_EQ(Area(2)->OrderCount(), 3);
+  EXPECT_EQ(runtime::Variables::Global().Get("I_AS_GRUPA").num(), 3);
+}
+
+}  // namespace
+}  // namespace serwis::store
