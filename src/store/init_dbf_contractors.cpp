@@ -130,11 +130,14 @@ ListsResult Upgrade(const ListSpec& list, const std::string& file, const LayoutC
   if (s.ok()) s = copy->Close();
   copy.reset();
   if (!s.ok()) return EndWith(kCopyFile);
+  SyncFile(std::string(kCopyFile) + ".dbf");
+  UpgradeReached("copied");
   areas.Close(list.area);
 
   const TableLayout* layout = FindStoreTable(list.id);
   const std::vector<FieldSpec> fields = ResolveFields(*layout, ctx, &old_fields);
   if (!CreateTable(file, fields).ok()) return EndWith(file);
+  UpgradeReached("recreated");
   if (!OpenInArea(list.area, file, list.id, true, 1).ok()) return EndWith(file);
   DbfTable* fresh = TableIn(list.area);
 
@@ -143,6 +146,7 @@ ListsResult Upgrade(const ListSpec& list, const std::string& file, const LayoutC
   if (copy) copy->Close();
   copy.reset();
   if (!s.ok()) return EndWith(kCopyFile);
+  UpgradeReached("refilled");
 
   const std::string merge = file + "_2";
   if (list.has_merge && www.starts_with("3") && FileX(merge + ".DBF")) {
@@ -162,7 +166,9 @@ ListsResult Upgrade(const ListSpec& list, const std::string& file, const LayoutC
     s = fresh->CreateIndex(IndexPath(plan.file), plan.expression);
     if (!s.ok()) return EndWith(plan.file);
   }
+  UpgradeReached("indexed");
   platform::delete_file(std::string(kCopyFile) + ".dbf");
+  UpgradeReached("done");
   areas.Close(list.area);
   if (!OpenInArea(list.area, file, list.id, false, 1).ok()) return EndWith(file);
   return ListsResult::kOpen;

@@ -1,6 +1,7 @@
 // Helpers shared by the parts of the store opening (not a public contract).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,16 @@ runtime::Status CreateTable(std::string_view dos_file, const std::vector<FieldSp
 // Copies every visible record of `from` into `to` (appended), field by field
 // where the names match and the types agree. `to` must be writable.
 runtime::Status AppendRecords(DbfTable& from, DbfTable& to);
+
+// Forces a file's bytes to the disk (the copy of a table is made durable
+// before the table itself is replaced).
+void SyncFile(std::string_view dos_file_with_extension);
+
+// Called at each stage of a layout upgrade ("copied", "recreated",
+// "refilled", "indexed", "done") when set; lets tests stop an upgrade where a
+// crash could stop it.
+void SetUpgradeProbe(std::function<void(std::string_view stage)> probe);
+void UpgradeReached(std::string_view stage);
 
 // Outcome of the contractor lists' part of the opening.
 enum class ListsResult { kOpen, kFailed, kEndProgram };

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <utility>
@@ -16,6 +20,11 @@ using runtime::Value;
 namespace {
 
 constexpr int kProgramArea = 149;
+
+std::function<void(std::string_view)>& Probe() {
+  static std::function<void(std::string_view)> probe;
+  return probe;
+}
 
 std::string WithoutSpaces(std::string_view text) {
   std::string out;
@@ -159,6 +168,22 @@ Status CreateTable(std::string_view dos_file, const std::vector<FieldSpec>& fiel
   }
   const std::string path = TablePath(dos_file);
   return DbfTable::Create(path, std::move(dbf));
+}
+
+void SyncFile(std::string_view dos_file_with_extension) {
+  const std::string path = platform::to_host_path(dos_file_with_extension);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+void SetUpgradeProbe(std::function<void(std::string_view stage)> probe) {
+  Probe() = std::move(probe);
+}
+
+void UpgradeReached(std::string_view stage) {
+  if (Probe()) Probe()(stage);
 }
 
 Status AppendRecords(DbfTable& from, DbfTable& to) {

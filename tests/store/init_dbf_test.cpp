@@ -18,6 +18,7 @@
 #include "store/catalog_layout.h"
 #include "store/catalog_test_context.h"
 #include "store/dbf_table.h"
+#include "store/init_dbf_internal.h"
 
 namespace serwis::store {
 namespace {
@@ -397,6 +398,40 @@ TEST_F(InitDbf, GivenPeriodAndStockGroupOrder) {
   EXPECT_EQ(Text("HH"), "24\\11");
   EXPECT_EQ(Area(2)->OrderCount(), 3);
   EXPECT_EQ(runtime::Variables::Global().Get("I_AS_GRUPA").num(), 3);
+}
+
+}  // namespace
+}  // namespace serwis::store
+
+namespace serwis::store {
+namespace {
+
+// A crash at any stage of an upgrade leaves every record either in the
+// customers table or in the copy "xxx.dbf".
+TEST_F(InitDbfUpgrade, AnInterruptedUpgradeLeavesTheTableOrTheCopy) {
+  struct Interrupted {};
+  auto records = [](const std::string& dos) -> int {
+    std::unique_ptr<DbfTable> t;
+    if (!platform::file_exists(dos) || !DbfTable::Open(platform::to_host_path(dos), false, &t).ok())
+      return -1;
+    return static_cast<int>(t->RecCount());
+  };
+  for (const char* stage : {"copied", "recreated", "refilled", "indexed", "done"}) {
+    SCOPED_TRACE(stage);
+    const std::string wanted = stage;
+    init_dbf::SetUpgradeProbe([&](std::string_view reached) {
+      if (reached == wanted) throw Interrupted{};
+    });
+    EXPECT_THROW(INIT_DBF(), Interrupted);
+    init_dbf::SetUpgradeProbe(nullptr);
+    runtime::WorkAreas::Global().CloseAll();
+    const int in_table = records("24\\11\\zo.dbf");
+    const int in_copy = records("xxx.dbf");
+    EXPECT_TRUE(in_table == 2 || in_copy == 2) << in_table << " / " << in_copy;
+    // Start again from the old layout for the next stage.
+    fs::remove("xxx.dbf");
+    MakeTable("{HH}\\zo", "zo", {{Value("K001")}, {Value("K002")}}, {{"NRBO", 'C', 30, 0}});
+  }
 }
 
 }  // namespace
