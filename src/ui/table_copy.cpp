@@ -67,6 +67,7 @@ Status CopyTableRecords(runtime::Table& table, std::string_view dos_file) {
   uint32_t count = 0;
   std::string record(header.record_length, ' ');
   for (table.GoTop(); !table.Eof(); table.Skip(1)) {
+    if (table.Deleted()) continue;
     record.assign(header.record_length, ' ');
     for (size_t i = 0; i < header.fields.size(); ++i) {
       const store::DbfField& f = header.fields[i];

@@ -6,7 +6,10 @@
 #include <map>
 
 #include "platform/paths.h"
+#include "runtime/conversions.h"
+#include "runtime/memory_table.h"
 #include "runtime/runtime_error.h"
+#include "store/dbf_format.h"
 #include "ui/text_viewer.h"
 #include "ui/ui_fixture.h"
 
@@ -173,6 +176,33 @@ TEST_F(ViewerCommandsTest, AltBWithoutAnOpenTableSaysSo) {
   EXPECT_TRUE(View("{ALT_B}kopia{ENTER}"));
   EXPECT_EQ(notices_, (std::vector<std::string>{"Brak bazy"}));
   EXPECT_FALSE(Exists("TXT/KOPIA.DBF"));
+}
+
+TEST_F(ViewerCommandsTest, AltBCopiesTheRecordsOfTheCurrentTable) {
+  auto table = std::make_unique<runtime::MemoryTable>(std::vector<runtime::FieldInfo>{
+      {"INDEKS", 'C', 8, 0}, {"ILOSC", 'N', 10, 3}, {"DATA", 'D', 8, 0}, {"OK", 'L', 1, 0}});
+  runtime::MemoryTable* t = table.get();
+  t->AppendRecord({Value("A1"), Value(1.5), Value(runtime::MakeDate(2024, 11, 5)), Value(true)});
+  t->AppendRecord({Value("SKASOWANY"), Value(2.0)});
+  t->Delete();
+  t->AppendRecord({Value("C3"), Value(-3.25), Value(runtime::Date{}), Value(false)});
+  ASSERT_TRUE(runtime::WorkAreas::Global().Open(20, std::move(table), "as").ok());
+  ASSERT_TRUE(runtime::WorkAreas::Global().Select(20).ok());
+  t->GoTo(3);
+
+  EXPECT_TRUE(View("{ALT_B}kopia{ENTER}"));
+  EXPECT_EQ(notices_, (std::vector<std::string>{"Skopiowano do TXT\\KOPIA.DBF"}));
+  EXPECT_EQ(t->RecNo(), 3u);  // the record position is kept
+  std::string bytes = ReadFile("TXT/KOPIA.DBF");
+  store::DbfHeader header;
+  ASSERT_TRUE(store::DecodeHeader(bytes, &header).ok());
+  EXPECT_EQ(header.record_count, 2u);
+  ASSERT_EQ(header.fields.size(), 4u);
+  EXPECT_EQ(header.fields[1].name, "ILOSC");
+  EXPECT_EQ(header.record_length, 1 + 8 + 10 + 8 + 1);
+  std::string records = bytes.substr(header.header_length);
+  EXPECT_EQ(records, std::string(" A1           1.50020241105T") +
+                         " C3          -3.250        F" + "\x1A");
 }
 
 // A mail program that writes its arguments, one per line, to args.txt.
