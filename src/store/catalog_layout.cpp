@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace serwis::store {
 namespace {
@@ -86,6 +87,20 @@ std::vector<std::string> MissingFields(const std::vector<FieldSpec>& required,
     if (!found) missing.push_back(want.name);
   }
   return missing;
+}
+
+std::vector<DbfField> ToDbfFields(const std::vector<FieldSpec>& fields) {
+  std::vector<DbfField> out;
+  out.reserve(fields.size());
+  for (const FieldSpec& f : fields) {
+    DbfField d;
+    d.name = f.name;
+    d.type = f.type;
+    d.width = f.width;
+    d.decimals = f.decimals;
+    out.push_back(std::move(d));
+  }
+  return out;
 }
 
 int RecordLength(const std::vector<FieldSpec>& fields) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/catalog_rule.h"
+#include "store/dbf_format.h"
 
 namespace serwis::store {
 
@@ -68,6 +69,9 @@ std::string ResolveFileName(std::string_view pattern, std::string_view period,
 // layout order: what an upgrade check reports.
 std::vector<std::string> MissingFields(const std::vector<FieldSpec>& required,
                                        const std::vector<FieldSpec>& existing);
+
+// The field list in the form the table files are created from.
+std::vector<DbfField> ToDbfFields(const std::vector<FieldSpec>& fields);
 
 // Record length of a layout, the deletion flag included.
 int RecordLength(const std::vector<FieldSpec>& fields);

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
+#include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
 
 namespace serwis::store::init_dbf {
@@ -147,15 +148,6 @@ std::string Station2() {
 }
 
 Status CreateTable(std::string_view dos_file, const std::vector<FieldSpec>& fields) {
-  std::vector<DbfField> dbf;
-  for (const FieldSpec& f : fields) {
-    DbfField d;
-    d.name = f.name;
-    d.type = f.type;
-    d.width = f.width;
-    d.decimals = f.decimals;
-    dbf.push_back(std::move(d));
-  }
   // The folders of a period or of the station files may not exist yet.
   for (size_t at = dos_file.find('\\', 1); at != std::string_view::npos;
        at = dos_file.find('\\', at + 1)) {
@@ -167,7 +159,7 @@ Status CreateTable(std::string_view dos_file, const std::vector<FieldSpec>& fiel
     }
   }
   const std::string path = TablePath(dos_file);
-  return DbfTable::Create(path, std::move(dbf));
+  return DbfTable::Create(path, ToDbfFields(fields));
 }
 
 void SyncFile(std::string_view dos_file_with_extension) {

@@ -39,9 +39,7 @@ TEST(CatalogIndexBuild, EveryKeyBuildsAnIndexOnItsTable) {
     // The settlement history's key names its own alias (fa_nx->zap), which
     // the engine cannot resolve while it builds keys; it is left out here.
     if (entry.table == "fa_nx") continue;
-    std::vector<DbfField> fields;
-    for (const FieldSpec& f : ResolveFields(*layout, full))
-      fields.push_back({f.name, f.type, f.width, f.decimals, 0});
+    const std::vector<DbfField> fields = ToDbfFields(ResolveFields(*layout, full));
     for (const IndexKey& key : entry.keys) {
       SCOPED_TRACE(entry.file + ": " + key.expression);
       const std::string base = (dir / ("t" + std::to_string(++n))).string();

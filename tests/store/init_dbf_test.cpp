@@ -86,9 +86,7 @@ class InitDbf : public ::testing::Test {
     for (const FieldSpec& c : changed)
       for (FieldSpec& f : fields)
         if (f.name == c.name) f = c;
-    std::vector<DbfField> dbf;
-    for (const FieldSpec& f : fields) dbf.push_back({f.name, f.type, f.width, f.decimals, 0});
-    ASSERT_TRUE(DbfTable::Create(Host(file, ".dbf"), dbf).ok()) << file;
+    ASSERT_TRUE(DbfTable::Create(Host(file, ".dbf"), ToDbfFields(fields)).ok()) << file;
     std::unique_ptr<DbfTable> t;
     ASSERT_TRUE(DbfTable::Open(Host(file, ".dbf"), true, &t).ok());
     for (const auto& values : records) {
@@ -282,10 +280,8 @@ TEST_F(InitDbfUpgrade, AnUpgradeThatCannotHaveTheTableEndsWithoutTouchingIt) {
   // The customers lack E_MAIL: due even with other stations signed in, but
   // another station has the table open.
   std::vector<FieldSpec> fields = ResolveFields(*FindStoreTable("zo"), ctx_);
-  std::vector<DbfField> dbf;
-  for (const FieldSpec& f : fields)
-    if (f.name != "E_MAIL") dbf.push_back({f.name, f.type, f.width, f.decimals, 0});
-  ASSERT_TRUE(DbfTable::Create(Host("24\\11\\zo", ".dbf"), dbf).ok());
+  std::erase_if(fields, [](const FieldSpec& f) { return f.name == "E_MAIL"; });
+  ASSERT_TRUE(DbfTable::Create(Host("24\\11\\zo", ".dbf"), ToDbfFields(fields)).ok());
   auto firm_user = Hold("firma", false);
   auto zo_user = Hold("24\\11\\zo", false);
   EXPECT_EQ(INIT_DBF(), InitDbfResult::kEndProgram);
