@@ -3,6 +3,7 @@
 // while this station is alone: the records are first copied to "xxx.dbf", so
 // that at any moment either the old table or the copy holds them, then the
 // table is re-created, filled from the copy, indexed, and the copy deleted.
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
