@@ -685,6 +685,13 @@ Status DbfTable::CreateIndex(const std::string& path, std::string_view expressio
   return GoTop();
 }
 
+Status DbfTable::CompileOn(std::string_view text, runtime::Expression* out) {
+  size_t pos = 0;
+  Status s = runtime::Expression::Compile(text, out, &pos);
+  if (!s.ok()) return Status::Invalid("expression " + std::string(text) + ": " + s.message());
+  return out->Bind(1, *key_areas_);
+}
+
 Status DbfTable::OpenIndex(const std::string& path) {
   auto o = std::make_unique<OrderState>();
   RETURN_IF_ERROR(NtxIndex::Open(path, exclusive_, &o->index));

@@ -59,6 +59,10 @@ class DbfTable : public runtime::Table {
   void AddRelation(runtime::Table* child, std::function<runtime::Value()> key);
   void ClearRelations() { relations_.clear(); }
 
+  // Compiles an expression whose names are this table's fields (other names
+  // are variables), for conditions evaluated on its current record.
+  Status CompileOn(std::string_view text, runtime::Expression* out);
+
   // --- runtime::Table ---
   int FieldCount() const override { return int(header_.fields.size()); }
   int FieldIndex(std::string_view name) const override;
