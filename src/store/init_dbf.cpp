@@ -14,6 +14,7 @@
 #include "store/catalog_indexes.h"
 #include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
+#include "store/net_routines.h"
 
 namespace serwis::store {
 
@@ -72,7 +73,7 @@ bool OpenWithIndexes(int area, const std::string& file, const std::string& alias
 // rebuild numbers them in sequence).
 std::vector<std::string> StockIndexes(const std::string& hh) {
   std::vector<std::string> files = {hh + "\\as"};
-  for (int n = 2; n <= 5 && FileX(hh + "\\as" + std::to_string(n) + ".ntx"); ++n)
+  for (int n = 2; n <= 5 && FILE_X(hh + "\\as" + std::to_string(n) + ".ntx"); ++n)
     files.push_back(hh + "\\as" + std::to_string(n));
   return files;
 }
@@ -98,7 +99,7 @@ void ApplyQuardenFilter(DbfTable& stock) {
 InitDbfResult OpenStock(const std::string& hh, const LayoutContext& ctx, bool* handed_over) {
   *handed_over = false;
   const std::string file = hh + "\\as";
-  if (FileX(file + ".dbf") && !FileX(file + ".ntx")) {
+  if (FILE_X(file + ".dbf") && !FILE_X(file + ".ntx")) {
     *handed_over = true;
     return Rebuild(file);
   }
@@ -136,7 +137,7 @@ InitDbfResult OpenStock(const std::string& hh, const LayoutContext& ctx, bool* h
   if (NumVar("J_POZIOM") > 1 && !HasField(as, "CENAM")) SetRunVar("J_POZIOM", Value(1));
   int group_order = 0;
   for (int n : {5, 4, 3}) {
-    if (n > as.OrderCount() || !FileX(hh + "\\as" + std::to_string(n) + ".NTX")) continue;
+    if (n > as.OrderCount() || !FILE_X(hh + "\\as" + std::to_string(n) + ".NTX")) continue;
     const std::string key = Upper(as.OrderKey(n));
     if (key.starts_with("T_W_O_K") || key.starts_with("ATEST") ||
         key.starts_with("MAG+STR(CENA2,7,2)")) {
@@ -155,7 +156,7 @@ InitDbfResult OpenStock(const std::string& hh, const LayoutContext& ctx, bool* h
 // Settlement history, area 8: created when the period has none.
 bool OpenHistory(const std::string& hh, const LayoutContext& ctx) {
   const std::string file = hh + "\\fa_nx";
-  if (!FileX(file + ".dbf")) {
+  if (!FILE_X(file + ".dbf")) {
     std::unique_ptr<DbfTable> table;
     Status s = CreateTable(file, ResolveFields(*FindStoreTable("fa_nx_open"), ctx));
     if (s.ok()) s = DbfTable::Open(TablePath(file), true, &table);
@@ -172,8 +173,8 @@ bool OpenHistory(const std::string& hh, const LayoutContext& ctx) {
 // The station document buffer, area 4, related to the stock.
 bool OpenBuffer(const LayoutContext& ctx) {
   const std::string file = "rob\\d" + Station2();
-  if (!FileX(file + ".dbf")) CallIfRegistered("NOWE_DD");
-  if (!FileX(file + ".dbf")) {
+  if (!FILE_X(file + ".dbf")) CallIfRegistered("NOWE_DD");
+  if (!FILE_X(file + ".dbf")) {
     std::unique_ptr<DbfTable> table;
     const std::vector<FieldSpec> fields = ResolveFields(*FindStoreTable("dd"), ctx);
     Status s = CreateTable(file, fields);
@@ -186,7 +187,7 @@ bool OpenBuffer(const LayoutContext& ctx) {
       return false;
     }
   }
-  if (!OpenWithIndexes(kBufferArea, file, "dd", FileX(file + ".ntx") ? std::vector<std::string>{file}
+  if (!OpenWithIndexes(kBufferArea, file, "dd", FILE_X(file + ".ntx") ? std::vector<std::string>{file}
                                                                      : std::vector<std::string>{}))
     return false;
   DbfTable* dd = TableIn(kBufferArea);
@@ -228,7 +229,7 @@ InitDbfResult INIT_DBF(std::string_view period) {
     return InitDbfResult::kEndProgram;
   }
   // 2. The local print folder keeps only the print files.
-  if (FileX("C:\\ROB.TXT")) {
+  if (FILE_X("C:\\ROB.TXT")) {
     if (!platform::folder_exists("C:\\ROB")) platform::make_folder("C:\\ROB");
     const auto entries = platform::list_folder("C:\\ROB");
     if (entries.size() > 1)
@@ -246,7 +247,7 @@ InitDbfResult INIT_DBF(std::string_view period) {
   // 6.
   CloseStoreAreas();
   // 7. The path of the accounting program's article table.
-  if (FileX("SYRIUSZ.DBF") && !FileX("SYRIUSZ.---")) {
+  if (FILE_X("SYRIUSZ.DBF") && !FILE_X("SYRIUSZ.---")) {
     std::string path;
     if (OpenInArea(50, "SYRIUSZ", "syriusz", false, 1).ok()) {
       const runtime::Table& s = *TableIn(50);
@@ -269,7 +270,7 @@ InitDbfResult INIT_DBF(std::string_view period) {
   const runtime::Table& as = *TableIn(kStockArea);
   // 9. Currency table.
   if (Upper(TextVar("J_WALUTA")).starts_with("T")) {
-    if (FileX(hh + "\\p23.dbf")) {
+    if (FILE_X(hh + "\\p23.dbf")) {
       if (!OpenWithIndexes(12, hh + "\\p23", "p23", {hh + "\\p23"})) return InitDbfResult::kFailed;
       SetRunVar("JEST_WALUTA", Value(HasField(as, "WALUTA") ? "T" : "N"));
     } else {
@@ -298,7 +299,7 @@ InitDbfResult INIT_DBF(std::string_view period) {
       !OpenWithIndexes(15, hh + "\\dow_qr", "dow_qr", {hh + "\\dow_qr1"}))
     return InitDbfResult::kFailed;
   std::vector<std::string> header_orders = {hh + "\\dowod1", hh + "\\dowod2"};
-  if (FileX(hh + "\\dowod3.ntx")) header_orders.push_back(hh + "\\dowod3");
+  if (FILE_X(hh + "\\dowod3.ntx")) header_orders.push_back(hh + "\\dowod3");
   if (!OpenWithIndexes(6, hh + "\\dowod", "dowod", header_orders)) return InitDbfResult::kFailed;
   SetRunVar("JEST_OPERATOR", Value(HasField(*TableIn(6), "OPERATOR") ? "T" : "N"));
   if (!OpenWithIndexes(7, hh + "\\fa_N", "fa_N", {hh + "\\fa_N", hh + "\\fa_N_"}))
@@ -308,10 +309,11 @@ InitDbfResult INIT_DBF(std::string_view period) {
   if (!OpenWithIndexes(9, hh + "\\slow", "slow", {hh + "\\slow"})) return InitDbfResult::kFailed;
   SetRunVar("JEST_POZIOM", Value(HasField(*TableIn(9), "POZIOM")));
   if (!OpenWithIndexes(10, hh + "\\pk", "pk", {hh + "\\pk"})) return InitDbfResult::kFailed;
-  if (DbfTable* pk = TableIn(10); pk->RecCount() == 0) {
+  if (TableIn(10)->RecCount() == 0) {
     // The chart of accounts is never left empty.
-    if (pk->AppendBlank().ok()) pk->Unlock();
-    pk->GoTop();
+    areas.Select(10);
+    if (ADD_REC(10)) UNLOCK();
+    TableIn(10)->GoTop();
   }
   // 20. Installation hooks.
   if (FirmTextContains(ctx.Firm(), FirmText::kName, "BORLAN")) CallIfRegistered("WZ_WEDAK", {Value(1)});
@@ -368,7 +370,7 @@ InitDbfResult INIT_DBF(std::string_view period) {
     areas.Select(kBufferArea);
   }
   // 24.
-  if (FileX("ROB0\\GAZETKA1.DBF") && ctx.HasMarker("GAZETKA1.TXT")) CallIfRegistered("GAZETKA1");
+  if (FILE_X("ROB0\\GAZETKA1.DBF") && ctx.HasMarker("GAZETKA1.TXT")) CallIfRegistered("GAZETKA1");
   return InitDbfResult::kOpen;
 }
 

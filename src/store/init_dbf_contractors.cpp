@@ -14,6 +14,7 @@
 #include "store/catalog_indexes.h"
 #include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
+#include "store/net_routines.h"
 
 namespace serwis::store::init_dbf {
 
@@ -150,7 +151,7 @@ ListsResult Upgrade(const ListSpec& list, const std::string& file, const LayoutC
   UpgradeReached("refilled");
 
   const std::string merge = file + "_2";
-  if (list.has_merge && www.starts_with("3") && FileX(merge + ".DBF")) {
+  if (list.has_merge && www.starts_with("3") && FILE_X(merge + ".DBF")) {
     std::unique_ptr<DbfTable> extra;
     s = DbfTable::Open(TablePath(merge), true, &extra);
     if (s.ok()) s = AppendRecords(*extra, *fresh);
@@ -200,7 +201,7 @@ ListsResult OpenContractorLists(const LayoutContext& ctx, const std::string& per
   bool asked = false;
   for (const ListSpec& list : kLists) {
     const std::string file = list.in_period ? period + "\\" + list.id : list.id;
-    if (!FileX(file + ".dbf")) {
+    if (!FILE_X(file + ".dbf")) {
       if (!CreateList(list, file, ctx).ok()) {
         Unavailable(file);
         return ListsResult::kFailed;
@@ -237,7 +238,7 @@ ListsResult OpenContractorLists(const LayoutContext& ctx, const std::string& per
     std::vector<std::string> indexes;
     for (const IndexPlan& plan : PlanIndexes(list.id, ctx, nullptr, 0)) {
       // The tax-number order of the customers is opened only when built.
-      if (plan.file.ends_with("zo_nip") && !FileX(plan.file + ".ntx")) continue;
+      if (plan.file.ends_with("zo_nip") && !FILE_X(plan.file + ".ntx")) continue;
       indexes.push_back(plan.file);
     }
     if (!OpenIndexes(list.area, indexes).ok()) {

@@ -17,12 +17,10 @@ namespace serwis::store::init_dbf {
 // Host paths of a table / index named the program's way, without extension.
 std::string TablePath(std::string_view dos_file);
 std::string IndexPath(std::string_view dos_file);
-// The one file-exists test: either case, spaces removed or kept.
-bool FileX(std::string_view dos_file);
 
-// Opens a table into a work area under an alias, `tries` attempts a second
-// apart (at least one). On success the area is current and the table is on
-// its first record.
+// Opens a table into a work area under an alias (NET_USE, `tries` attempts a
+// second apart, at least one). NotFound when the file is missing. On success
+// the area is current and the table is on its first record.
 runtime::Status OpenInArea(int area, std::string_view dos_file, std::string_view alias,
                            bool exclusive, int tries);
 // Opens index files (without extension) as the orders of the table in area.
@@ -53,7 +51,8 @@ void SetRunVar(std::string_view name, runtime::Value value);
 // Station number as two digits.
 std::string Station2();
 
-// Creates a table (replacing a file of that name) from a field list.
+// Creates a table (replacing a file of that name) from a field list through
+// the table-structure text, making its folders first.
 runtime::Status CreateTable(std::string_view dos_file, const std::vector<FieldSpec>& fields);
 
 // Copies every visible record of `from` into `to` (appended), field by field

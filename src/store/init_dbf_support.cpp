@@ -12,6 +12,7 @@
 #include "runtime/work_area.h"
 #include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
+#include "store/net_routines.h"
 
 namespace serwis::store::init_dbf {
 
@@ -27,13 +28,6 @@ std::function<void(std::string_view)>& Probe() {
   return probe;
 }
 
-std::string WithoutSpaces(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c != ' ') out += c;
-  return out;
-}
-
 }  // namespace
 
 std::string TablePath(std::string_view dos_file) {
@@ -44,31 +38,18 @@ std::string IndexPath(std::string_view dos_file) {
   return platform::to_host_path(std::string(dos_file) + ".ntx");
 }
 
-bool FileX(std::string_view dos_file) {
-  const std::string compact = WithoutSpaces(dos_file);
-  return platform::file_exists(compact) ||
-         (compact.size() != dos_file.size() && platform::file_exists(dos_file));
-}
-
 Status OpenInArea(int area, std::string_view dos_file, std::string_view alias, bool exclusive,
                   int tries) {
   auto& areas = runtime::WorkAreas::Global();
   areas.Close(area);
-  Status last;
-  for (int attempt = 0; attempt < std::max(tries, 1); ++attempt) {
-    if (attempt > 0) platform::pause(1);
-    std::unique_ptr<DbfTable> table;
-    last = DbfTable::Open(TablePath(dos_file), exclusive, &table);
-    if (last.ok()) {
-      DbfTable* raw = table.get();
-      Status placed = areas.Open(area, std::move(table), alias);
-      if (!placed.ok()) return placed;
-      raw->GoTop();
-      return areas.Select(area);
-    }
-    if (last.code() != Status::Code::kBusy) return last;
-  }
-  return last;
+  // A missing table is reported, not retried.
+  if (!FILE_X(std::string(dos_file) + ".dbf"))
+    return Status::NotFound("table " + std::string(dos_file) + " does not exist");
+  Status s = areas.Select(area);
+  if (!s.ok()) return s;
+  if (!NET_USE(dos_file, alias, exclusive, std::max(tries, 1)))
+    return Status::Busy("table " + std::string(dos_file) + " in use by another station");
+  return TableIn(area)->GoTop();
 }
 
 Status OpenIndexes(int area, const std::vector<std::string>& dos_files) {
@@ -158,8 +139,16 @@ Status CreateTable(std::string_view dos_file, const std::vector<FieldSpec>& fiel
       if (!made.ok()) return Status::IoError(made.message());
     }
   }
-  const std::string path = TablePath(dos_file);
-  return DbfTable::Create(path, ToDbfFields(fields));
+  // Table creation may close the current area (to clear a leftover work
+  // file), so it runs from a free one.
+  auto& areas = runtime::WorkAreas::Global();
+  const int previous = areas.Current();
+  Status s = areas.Select(0);
+  if (!s.ok()) return s;
+  const int station = static_cast<int>(NumVar("STACJA"));
+  const bool created = TWORZ(StructureText(dos_file, fields), true, station);
+  areas.Select(previous);
+  return created ? Status::Ok() : Status::Busy("structure work file in use");
 }
 
 void SyncFile(std::string_view dos_file_with_extension) {

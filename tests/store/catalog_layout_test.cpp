@@ -7,6 +7,7 @@
 
 #include "store/catalog_layout.h"
 #include "store/catalog_test_context.h"
+#include "store/net_routines.h"
 
 namespace serwis::store {
 namespace {
@@ -91,6 +92,31 @@ TEST(CatalogLayout, EveryLayoutIsCreatableInPlainAndFullInstallations) {
       ExpectCreatable(layout, plain, "plain");
       ExpectCreatable(layout, full, "full");
       ExpectCreatable(layout, old_period, "full, old period");
+    }
+  }
+}
+
+// Tables are created through the structure text: every layout must come back
+// from it unchanged.
+TEST(CatalogLayout, StructureTextOfEveryLayoutParsesBackToTheSameFields) {
+  FakeContext full;
+  full.every_marker = true;
+  for (const auto* tables : {&StoreTables(), &WorkTables()}) {
+    for (const TableLayout& layout : *tables) {
+      SCOPED_TRACE(layout.id);
+      const std::string file = ResolveFileName(layout.file, "24\\11", 3);
+      const std::vector<FieldSpec> fields = ResolveFields(layout, full);
+      std::string parsed_file;
+      std::vector<DbfField> parsed;
+      ASSERT_TRUE(ParseStructure(StructureText(file, fields), &parsed_file, &parsed));
+      EXPECT_EQ(parsed_file, file);
+      ASSERT_EQ(parsed.size(), fields.size());
+      for (size_t i = 0; i < parsed.size(); ++i) {
+        EXPECT_EQ(parsed[i].name, fields[i].name);
+        EXPECT_EQ(parsed[i].type, fields[i].type);
+        EXPECT_EQ(parsed[i].width, fields[i].width);
+        EXPECT_EQ(parsed[i].decimals, fields[i].decimals);
+      }
     }
   }
 }

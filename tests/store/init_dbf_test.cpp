@@ -19,6 +19,7 @@
 #include "store/catalog_test_context.h"
 #include "store/dbf_table.h"
 #include "store/init_dbf_internal.h"
+#include "store/net_routines.h"
 
 namespace serwis::store {
 namespace {
@@ -48,6 +49,7 @@ class InitDbf : public ::testing::Test {
     runtime::Variables::Global().DeclarePublic("STACJA", Value(1));
     runtime::Variables::Global().DeclarePublic("WWW", Value(""));
     runtime::ClearRoutines();
+    SetRetryWait([](double) {});  // a busy table is reported without waiting
     runtime::RegisterRoutine("_OKNO_", [this](const std::vector<Value>& a) {
       notices_.push_back(a.empty() ? "" : a[0].str());
       return Value(true);
@@ -260,6 +262,7 @@ TEST_F(InitDbfUpgrade, StationAloneRecreatesCustomersKeepingEveryRecord) {
   Area(3)->GoTop();
   EXPECT_EQ(Area(3)->Get(Area(3)->FieldIndex("NODB")).str().substr(0, 15), "Pierwszy Klient");
   EXPECT_FALSE(fs::exists("xxx.dbf"));
+  EXPECT_TRUE(platform::list_folder(".", "STRUKT*.DBF").empty());
   EXPECT_FALSE(Dbf(3)->exclusive());
   EXPECT_FALSE(Dbf(1)->exclusive());  // the firm table is shared again
   EXPECT_EQ(Area(3)->OrderCount(), 2);
