@@ -435,3 +435,51 @@ TEST_F(InitDbfUpgrade, AnInterruptedUpgradeLeavesTheTableOrTheCopy) {
 
 }  // namespace
 }  // namespace serwis::store
+
+namespace serwis::store {
+namespace {
+
+// With other stations signed in, a list is still re-created when a marker
+// asks for a field it lacks (or it has no e-mail field), keeping its records.
+TEST_F(InitDbf, ListsMissingAFieldTheirMarkerAsksForAreRecreated) {
+  struct Case {
+    const char* id;
+    const char* marker;
+    const char* field;
+  };
+  const Case cases[] = {{"zp", "URLOP.TXT", "URLOP"},
+                        {"zf", "KOD_QR.TXT", "KOD_POD"},
+                        {"zd", "", "E_MAIL"},
+                        {"zn", "", "E_MAIL"}};
+  auto other_station = Hold("firma", false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    runtime::WorkAreas::Global().CloseAll();
+    if (*c.marker) {
+      Touch(c.marker);
+      ctx_.markers.insert(c.marker);
+    }
+    const std::string file = ResolveFileName(FindStoreTable(c.id)->file, "24\\11", 1);
+    std::vector<FieldSpec> fields = ResolveFields(*FindStoreTable(c.id), ctx_);
+    std::erase_if(fields, [&](const FieldSpec& f) { return f.name == c.field; });
+    {
+      std::unique_ptr<DbfTable> t;
+      ASSERT_TRUE(DbfTable::Create(Host(file, ".dbf"), ToDbfFields(fields)).ok());
+      ASSERT_TRUE(DbfTable::Open(Host(file, ".dbf"), true, &t).ok());
+      ASSERT_TRUE(t->AppendBlank().ok());
+      ASSERT_TRUE(t->Put(t->FieldIndex("ODB"), Value("D001")).ok());
+      ASSERT_TRUE(t->Unlock().ok());
+      ASSERT_TRUE(t->CreateIndex(Host(file, ".ntx"), "odb").ok());
+    }
+    ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+    runtime::Table* list = Area(FindStoreTable(c.id)->area);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->FieldIndex(c.field), 0);
+    ASSERT_EQ(list->RecCount(), 1u);
+    list->GoTop();
+    EXPECT_EQ(list->Get(list->FieldIndex("ODB")).str(), "D001    ");
+  }
+}
+
+}  // namespace
+}  // namespace serwis::store
