@@ -98,32 +98,89 @@ void NtxEntries::Add(std::string_view key, std::uint32_t recno) {
   recnos_.push_back(recno);
 }
 
-std::vector<std::uint32_t> NtxEntries::SortedOrder() const {
-  // Sorting (8-byte big-endian prefix, index) pairs keeps most comparisons
-  // inside one cache line; ties fall back to the rest of the key.
-  struct Slot {
-    std::uint64_t prefix;
-    std::uint32_t index;
-  };
-  size_t n = size();
-  std::vector<Slot> slots(n);
-  size_t pre = std::min<size_t>(8, size_t(key_size_));
-  for (size_t i = 0; i < n; ++i) {
-    const unsigned char* k = reinterpret_cast<const unsigned char*>(keys_.data() + i * key_size_);
-    std::uint64_t p = 0;
-    for (size_t b = 0; b < 8; ++b) p = (p << 8) | (b < pre ? k[b] : 0);
-    slots[i] = {p, std::uint32_t(i)};
-  }
-  const char* base = keys_.data();
-  size_t ks = size_t(key_size_);
-  std::sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (ks > 8) {
-      int c = memcmp(base + a.index * ks + 8, base + b.index * ks + 8, ks - 8);
-      if (c != 0) return c < 0;
+namespace {
+
+struct SortSlot {
+  std::uint64_t prefix;
+  std::uint32_t index;
+};
+
+// Stable least-significant-byte radix sort of slots by prefix; passes over
+// bytes that are the same in every slot are skipped.
+void RadixSort(std::vector<SortSlot>& v, size_t lo, size_t hi, std::vector<SortSlot>& tmp) {
+  size_t n = hi - lo;
+  tmp.resize(std::max(tmp.size(), n));
+  SortSlot* src = v.data() + lo;
+  SortSlot* dst = tmp.data();
+  bool in_tmp = false;
+  for (int byte = 0; byte < 8; ++byte) {
+    size_t count[256] = {0};
+    int shift = 8 * byte;
+    for (size_t i = 0; i < n; ++i) ++count[(src[i].prefix >> shift) & 0xFF];
+    if (count[(src[0].prefix >> shift) & 0xFF] == n) continue;
+    size_t pos = 0;
+    for (size_t& c : count) {
+      size_t k = c;
+      c = pos;
+      pos += k;
     }
-    return recnos_[a.index] < recnos_[b.index];
-  });
+    for (size_t i = 0; i < n; ++i) dst[count[(src[i].prefix >> shift) & 0xFF]++] = src[i];
+    std::swap(src, dst);
+    in_tmp = !in_tmp;
+  }
+  if (in_tmp) std::copy(src, src + n, v.data() + lo);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> NtxEntries::SortedOrder() const {
+  // Slots carry 8 key bytes as a big-endian number: a range is sorted on
+  // those, then every run of equal prefixes on the next 8 bytes, and so on,
+  // so comparisons stay inside the slot array.  The last tie is broken by
+  // record number.
+  const size_t n = size(), ks = size_t(key_size_);
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(keys_.data());
+  std::vector<SortSlot> slots(n);
+  for (size_t i = 0; i < n; ++i) slots[i].index = std::uint32_t(i);
+  bool recno_ascending = std::is_sorted(recnos_.begin(), recnos_.end());
+  std::vector<SortSlot> tmp;
+  struct Range {
+    size_t lo, hi, depth;
+  };
+  std::vector<Range> work{{0, n, 0}};
+  while (!work.empty()) {
+    Range r = work.back();
+    work.pop_back();
+    for (size_t i = r.lo; i < r.hi; ++i) {
+      const unsigned char* k = base + size_t(slots[i].index) * ks;
+      std::uint64_t p = 0;
+      for (size_t b = r.depth; b < r.depth + 8; ++b) p = (p << 8) | (b < ks ? k[b] : 0);
+      slots[i].prefix = p;
+    }
+    const bool last = r.depth + 8 >= ks;
+    if (r.hi - r.lo > 4096 && (!last || recno_ascending)) {
+      // Stable: equal prefixes keep the order they had (record order at first).
+      if (r.depth == 0 || !recno_ascending) {
+        RadixSort(slots, r.lo, r.hi, tmp);
+      } else {
+        std::sort(slots.begin() + long(r.lo), slots.begin() + long(r.hi), [](const SortSlot& a, const SortSlot& b) {
+          return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
+        });
+      }
+    } else {
+      std::sort(slots.begin() + long(r.lo), slots.begin() + long(r.hi), [&](const SortSlot& a, const SortSlot& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return recnos_[a.index] < recnos_[b.index];
+      });
+    }
+    if (last) continue;
+    for (size_t i = r.lo; i < r.hi;) {
+      size_t j = i + 1;
+      while (j < r.hi && slots[j].prefix == slots[i].prefix) ++j;
+      if (j - i > 1) work.push_back({i, j, r.depth + 8});
+      i = j;
+    }
+  }
   std::vector<std::uint32_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = slots[i].index;
   return order;
@@ -255,9 +312,10 @@ Status NtxIndex::WritePage(const NtxPage& page) {
 }
 
 Status NtxIndex::WriteHeader() {
+  // Only signature, counter, root and free list change after creation.
   std::string page = EncodeNtxHeader(header_);
   header_.raw = page;
-  return WriteExact(fd_, page.data(), page.size(), 0, path_);
+  return WriteExact(fd_, page.data(), 12, 0, path_);
 }
 
 Status NtxIndex::AllocPage(std::uint32_t* offset) {
@@ -610,6 +668,44 @@ Status NtxIndex::Insert(std::string_view key, std::uint32_t recno) {
 }
 
 Status NtxIndex::InsertLocked(std::string_view key, std::uint32_t recno) {
+  // Most inserts land in a leaf with room: the item goes into the page's
+  // first free slot and the slot offsets shift, the other items stay put.
+  std::uint32_t page = header_.root;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth) return Status::Invalid("index " + path_ + ": pages form a cycle");
+    const char* p;
+    RETURN_IF_ERROR(LoadPage(page, &p));
+    NtxPageView v(p, header_);
+    int lo = 0, hi = v.count();
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (PairLess(key, recno, v.key(mid), v.recno(mid))) hi = mid;
+      else lo = mid + 1;
+    }
+    if (!v.leaf()) {
+      page = v.child(lo);
+      continue;
+    }
+    if (v.count() >= header_.max_keys) break;
+    std::string buf(p, kNtxPageSize);
+    char* b = buf.data();
+    int n = v.count();
+    char* offs = b + 2;
+    std::uint16_t free_slot = Get16(offs + 2 * (n + 1));
+    memmove(offs + 2 * (lo + 1), offs + 2 * lo, size_t(2 * (n + 1 - lo)));
+    Put16(offs + 2 * lo, free_slot);
+    char* item = b + free_slot;
+    Put32(item, 0);
+    Put32(item + 4, recno);
+    memcpy(item + 8, key.data(), std::min<size_t>(key.size(), header_.key_size));
+    if (key.size() < header_.key_size) memset(item + 8 + key.size(), ' ', header_.key_size - key.size());
+    Put16(b, std::uint32_t(n + 1));
+    RETURN_IF_ERROR(WriteExact(fd_, b, kNtxPageSize, page, path_));
+    cache_[page] = std::move(buf);
+    ++generation_;
+    ++header_.counter;
+    return WriteHeader();
+  }
   NtxItem item{0, recno, std::string(key)};
   bool split = false;
   NtxItem up;
@@ -686,7 +782,25 @@ Status NtxIndex::Remove(std::string_view key, std::uint32_t recno) {
   RETURN_IF_ERROR(LocateLocked(Pad(key), recno, &found));
   if (!found) return Status::NotFound("index " + path_ + ": entry for record " +
                                       std::to_string(recno) + " not found");
-  Status s = RemoveAtCursor();
+  Status s;
+  const char* p;
+  RETURN_IF_ERROR(LoadPage(stack_.back().page, &p));
+  NtxPageView v(p, header_);
+  if (v.leaf() && (v.count() > header_.half_keys || stack_.size() == 1)) {
+    // A leaf that keeps enough keys: drop the slot, keep the other items.
+    std::uint32_t page = stack_.back().page;
+    int at = stack_.back().slot, n = v.count();
+    std::string buf(p, kNtxPageSize);
+    char* offs = buf.data() + 2;
+    std::uint16_t gone = Get16(offs + 2 * at);
+    memmove(offs + 2 * at, offs + 2 * (at + 1), size_t(2 * (n - at)));
+    Put16(offs + 2 * n, gone);
+    Put16(buf.data(), std::uint32_t(n - 1));
+    s = WriteExact(fd_, buf.data(), kNtxPageSize, page, path_);
+    if (s.ok()) cache_[page] = std::move(buf);
+  } else {
+    s = RemoveAtCursor();
+  }
   ++generation_;
   positioned_ = false;
   if (!s.ok()) return s;

@@ -84,6 +84,32 @@ TEST(NtxFormat, PageArithmeticAndHeaderBytes) {
   EXPECT_EQ(u16(1028), 2u + 2 * 29 + 32);
 }
 
+// Other programs expect a change to a page to move slot offsets, not items.
+TEST(NtxIndex, LeafChangesReorderOffsetsNotItems) {
+  ScratchDir dir;
+  std::string path = dir.File("o.ntx");
+  auto ix = BuildAndOpen(path, 10, {{Key(10, 10), 1}, {Key(30, 10), 2}, {Key(50, 10), 3}});
+  std::string before = testing::ReadFileBytes(path);
+  ASSERT_TRUE(ix->Insert(Key(20, 10), 4).ok());
+  std::string after = testing::ReadFileBytes(path);
+  auto u16 = [](const std::string& b, size_t at) { return unsigned(std::uint8_t(b[at])) | unsigned(std::uint8_t(b[at + 1])) << 8; };
+  const size_t page = 1024, items = page + 2 + 2 * 51;
+  EXPECT_EQ(u16(after, page), 4u);
+  // The three old items are where they were.
+  EXPECT_EQ(after.substr(items, 3 * 18), before.substr(items, 3 * 18));
+  // The new key took the first free slot (after the right-child slot) and
+  // its offset sits second in the array.
+  EXPECT_EQ(u16(after, page + 4), items - page + 4 * 18);
+  EXPECT_EQ(after.substr(items + 4 * 18 + 8, 10), Key(20, 10));
+  EXPECT_EQ(u16(after, page + 6), u16(before, page + 4));
+  ASSERT_TRUE(ix->Remove(Key(10, 10), 1).ok());
+  std::string removed = testing::ReadFileBytes(path);
+  EXPECT_EQ(u16(removed, page), 3u);
+  EXPECT_EQ(u16(removed, page + 2), items - page + 4 * 18) << "offsets shift left";
+  EXPECT_EQ(removed.substr(items, 4 * 18), after.substr(items, 4 * 18)) << "items untouched";
+  EXPECT_EQ(Contents(*ix), (std::vector<Entry>{{Key(20, 10), 4}, {Key(30, 10), 2}, {Key(50, 10), 3}}));
+}
+
 TEST(NtxIndex, SeekExactAndSoftWithPrefixes) {
   ScratchDir dir;
   std::vector<Entry> entries;
