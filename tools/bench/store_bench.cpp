@@ -29,6 +29,13 @@ namespace {
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+// CPU seconds of this process, to read the figures on a busy machine.
+double Cpu() {
+  struct timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
 const char* kKey = "DTOS(data)+IIF(r_p=\"P\",\"A\",r_p)+s_z+rd+nrd+lp";
 
 std::vector<DbfField> DowFields() {
@@ -139,13 +146,16 @@ int main(int argc, char** argv) {
   double build = Since(t);
   struct rusage ru;
   getrusage(RUSAGE_CHILDREN, &ru);
-  printf("bulk index build             %8.3f s (%.1f x raw read), peak memory %.0f MB%s\n", build,
-         build / raw, double(ru.ru_maxrss) / 1024, WEXITSTATUS(status) ? "  FAILED" : "");
+  double child_cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                     double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  printf("bulk index build             %8.3f s (cpu %.3f s, %.1f x raw read), peak memory %.0f MB%s\n", build,
+         child_cpu, build / raw, double(ru.ru_maxrss) / 1024, WEXITSTATUS(status) ? "  FAILED" : "");
 
   std::unique_ptr<DbfTable> tb;
   if (!DbfTable::Open(dbf, false, &tb).ok()) return 1;
   tb->SetOrder(0);
   t = Clock::now();
+  double c = Cpu();
   double qty = 0;
   size_t chars = 0;
   tb->GoTop();
@@ -154,7 +164,7 @@ int main(int argc, char** argv) {
     qty += tb->Get(9).num() + tb->Get(11).num();
     chars += size_t(tb->Get(0).date().day & 1);
   }
-  printf("full scan reading 5 fields   %8.3f s (shared open)\n", Since(t));
+  printf("full scan reading 5 fields   %8.3f s (cpu %.3f s, shared open)\n", Since(t), Cpu() - c);
 
   if (!tb->OpenIndex(dir + "/dow1.ntx").ok()) return 1;
   std::vector<std::string> keys;
@@ -166,12 +176,13 @@ int main(int argc, char** argv) {
     keys.push_back(k);
   }
   t = Clock::now();
+  c = Cpu();
   int found = 0;
   for (const std::string& k : keys) {
     tb->Seek(runtime::Value(k), false);
     found += tb->Found();
   }
-  printf("100,000 random seeks         %8.3f s (%d found, shared open)\n", Since(t), found);
+  printf("100,000 random seeks         %8.3f s (cpu %.3f s, %d found, shared open)\n", Since(t), Cpu() - c, found);
   tb.reset();
 
   // Two more orders, then appends with all three open.
@@ -186,6 +197,7 @@ int main(int argc, char** argv) {
     for (const char* ix : {"/dow1.ntx", "/dow2.ntx", "/dow3.ntx"})
       if (!tb->OpenIndex(dir + ix).ok()) return 1;
     t = Clock::now();
+    c = Cpu();
     for (int i = 0; i < 100000; ++i) {
       tb->AppendBlank();
       tb->Put(0, runtime::Value(runtime::MakeDate(2025, 1, 1 + i % 28)));
@@ -198,7 +210,8 @@ int main(int argc, char** argv) {
       tb->Put(9, runtime::Value(double(i)));
       tb->Unlock();
     }
-    printf("100,000 appends, 3 indexes   %8.3f s (%s open)\n", Since(t), exclusive ? "exclusive" : "shared");
+    printf("100,000 appends, 3 indexes   %8.3f s (cpu %.3f s, %s open)\n", Since(t), Cpu() - c,
+           exclusive ? "exclusive" : "shared");
     tb.reset();
   }
   std::filesystem::remove_all(dir);
