@@ -137,6 +137,8 @@ size_t TypeFileParser::Parse(const char* buf, size_t n, bool final, bool* stop) 
       ++p;
     }
   }
+  // A letter whose overstrike follows in the next chunk goes with it.
+  if (!final && p > seg && p < n && buf[p] == 0x08) --p;
   Segment(buf, seg, p);
   return p;
 }
