@@ -116,7 +116,14 @@ struct DbfTable::OrderState {
 
 DbfTable::DbfTable() = default;
 
-DbfTable::~DbfTable() { (void)Close(); }
+DbfTable::~DbfTable() {
+  // A pending change whose key cannot be evaluated must not end the program
+  // from a destructor; the record itself is written before the keys.
+  try {
+    (void)Close();
+  } catch (const std::exception&) {
+  }
+}
 
 Status DbfTable::Create(const std::string& path, std::vector<DbfField> fields) {
   DbfHeader h;
@@ -177,13 +184,18 @@ Status DbfTable::Open(const std::string& path, bool exclusive, std::unique_ptr<D
 
 Status DbfTable::Close() {
   if (fd_ < 0) return Status::Ok();
-  Status s = Commit();
-  platform::UnlockRange(fd_, kLockBase, kLockBase);
-  CloseIndexes();
-  ::close(fd_);
-  fd_ = -1;
-  relations_.clear();
-  return s;
+  // Locks, indexes and the descriptor go even when the commit fails.
+  struct Release {
+    DbfTable* t;
+    ~Release() {
+      platform::UnlockRange(t->fd_, kLockBase, kLockBase);
+      t->CloseIndexes();
+      ::close(t->fd_);
+      t->fd_ = -1;
+      t->relations_.clear();
+    }
+  } release{this};
+  return Commit();
 }
 
 int DbfTable::FieldIndex(std::string_view name) const {

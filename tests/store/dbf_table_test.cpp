@@ -61,6 +61,7 @@ std::vector<std::uint32_t> WalkBack(DbfTable& t) {
 TEST(DbfTable, HeaderAndRecordBytesOnDisk) {
   ScratchDir dir;
   std::string path = dir.File("dow.dbf");
+  setenv("SERWIS_TODAY", "2025-03-04", 1);
   {
     auto t = MakeTable(path);
     AddRow(*t, {Value("FV 1"), Value(runtime::MakeDate(2024, 11, 5)), Value(12.5), Value(7), Value("P"),
@@ -70,7 +71,9 @@ TEST(DbfTable, HeaderAndRecordBytesOnDisk) {
   std::string b = testing::ReadFileBytes(path);
   const int fields = 6, hlen = 32 + 32 * fields + 1, rlen = 1 + 8 + 8 + 10 + 3 + 1 + 1;
   ASSERT_EQ(b.size(), size_t(hlen + rlen + 1));
+  unsetenv("SERWIS_TODAY");
   EXPECT_EQ(b[0], 0x03);
+  EXPECT_EQ(std::string(b.data() + 1, 3), std::string("\x7D\x03\x04")) << "last update 2025-03-04";
   EXPECT_EQ(std::uint8_t(b[4]), 1) << "record count";
   EXPECT_EQ(std::uint8_t(b[8]) | std::uint8_t(b[9]) << 8, hlen);
   EXPECT_EQ(std::uint8_t(b[10]) | std::uint8_t(b[11]) << 8, rlen);
