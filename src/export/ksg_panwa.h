@@ -1,0 +1,24 @@
+#pragma once
+// The aggregation of the register export: document lines of the period into
+// one work record per document with its VAT buckets, the day's receipts
+// merged, the work table totalled and every record written as a line.
+
+#include <string_view>
+
+namespace serwis::export_ {
+
+inline constexpr int kRegisterWorkArea = 55;  // alias ddd
+
+// KSG_PANWA: walks the document lines (area 5) from the current position to
+// the end, with the period, kind and exclusion filters of the job's
+// variables, builds "rob\ddd" + NN and its totalled copy "rob\ddd_t" + NN,
+// and writes every record through L0KSG_DRUKUJ to the print output. False
+// (with "Plik ... niedostepny") when a work table cannot be opened.
+bool KSG_PANWA();
+
+// KOR_RU: a simplified bill of kind "RU " (description with "%RACHUNEK%",
+// not "KOMIS") becomes not subject to VAT: the current document line gets
+// code "NP" and no VAT; its header moves the VAT into the net.
+void KOR_RU(std::string_view kind_number);
+
+}  // namespace serwis::export_
