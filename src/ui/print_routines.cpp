@@ -177,6 +177,10 @@ bool FILETOPRINTER(std::string_view file, std::string_view first_text,
   if (std::string(file).find("ELTRON") != std::string::npos ||
       std::string(file).find("eltron") != std::string::npos ||
       upper.find("ZEBRA") != std::string::npos) {
+    if (!platform::file_exists(file)) {
+      OKNO_("Open Error: " + std::string(file), 0);
+      return false;
+    }
     platform::Status sent = platform::print_raw("ELTRON", file, ReadAll(file));
     if (!sent.ok()) OKNO_(sent.message(), 0);
     return sent.ok();
@@ -264,7 +268,7 @@ bool DRUKUJ(std::string_view routine, const std::vector<Value>& args) {
   if (!DRUKOWAC()) return false;
   platform::SavedRegion saved = SaveBox();
   std::string file = "rob\\druk" + StationCode() + ".prn";
-  FUN_FOLDER(file);
+  platform::make_folder("rob");
   INITDRUK(file);
   struct Restore {
     ~Restore() { CLOSEDRUK(); }
