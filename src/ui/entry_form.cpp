@@ -5,6 +5,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "runtime/variables.h"
+#include "ui/calculator.h"
 
 namespace serwis::ui {
 
@@ -214,7 +215,8 @@ Form::Exit Form::Edit(Field& f) {
     }
     if (key < 32 || key > 255) {
       if (key_handler_ && key_handler_(key)) continue;
-      continue;  // unknown key: ignored
+      if (key == k::alt('K')) RunCalculator();  // the pop-up calculator
+      continue;  // any other key is ignored
     }
     unsigned char ch = static_cast<unsigned char>(key);
     if (fmt.numeric() && ch == '.' && fmt.DecimalPos() >= 0) {

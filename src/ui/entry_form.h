@@ -14,6 +14,7 @@
 //   Up, Shift+Tab      previous field
 //   PgDn, PgUp, Ctrl+W accept the form (the current field is checked first)
 //   Esc                abandon: the field being edited keeps its old value
+//   Alt+K              the pop-up calculator (unless the key handler takes it)
 // Typing past the end of a field moves to the next one unless the form has
 // confirm on, in which case Enter is needed to leave the field. Keys pushed
 // into the type-ahead buffer before Read() act as typed.

@@ -275,6 +275,20 @@ TEST_F(EntryFormTest, UnknownKeysGoToTheKeyHandler) {
   EXPECT_EQ(v.str(), "X");
 }
 
+TEST_F(EntryFormTest, AltKOpensTheCalculatorAndTheFieldGoesOn) {
+  std::string result;
+  platform::set_read_observer([&](const char*, double) {
+    if (platform::script_keys_left() == 3) result = Row(12);
+  });
+  Keys("{ALT_K}2*3{ENTER}{ESC}x{ENTER}");
+  Value v(" ");
+  Form form;
+  form.Get(1, 0, &v, "!");
+  EXPECT_TRUE(form.Read());
+  EXPECT_NE(result.find("= 6"), std::string::npos) << result;
+  EXPECT_EQ(v.str(), "X");
+}
+
 TEST_F(EntryFormTest, PromptDrawsLabelAndField) {
   Keys("abc{ENTER}");
   Value v(std::string(5, ' '));

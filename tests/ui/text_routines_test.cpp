@@ -4,6 +4,8 @@
 #include "ui/calculator.h"
 #include "ui/mail_command.h"
 #include "ui/print_codes.h"
+#include "ui/report_routines.h"
+#include "ui/text_editor.h"
 #include "ui/text_files.h"
 #include "ui/ui_fixture.h"
 
@@ -105,7 +107,9 @@ TEST_F(TextRoutinesTest, CalculatorArithmetic) {
   for (const Case& c : cases) {
     double v = 0;
     EXPECT_EQ(Calculate(c.expr, &v), c.ok) << c.expr;
-    if (c.ok) EXPECT_NEAR(v, c.value, 1e-9) << c.expr;
+    if (c.ok) {
+      EXPECT_NEAR(v, c.value, 1e-9) << c.expr;
+    }
   }
   EXPECT_EQ(CalculatorText(76.55), "76.55");
   EXPECT_EQ(CalculatorText(14), "14");
@@ -152,6 +156,45 @@ TEST_F(TextRoutinesTest, PlainMailAddresses) {
   EXPECT_FALSE(IsPlainServerName("-smtp"));
   EXPECT_FALSE(IsPlainServerName("smtp.pl; rm"));
   EXPECT_FALSE(IsPlainServerName("smtp.pl:"));
+}
+
+TEST_F(TextRoutinesTest, BuiltInEditorEditsAndSaves) {
+  WriteFile("TXT/kopia.TXT", "\r\nRAPORT\r\nkoniec");
+  struct Case {
+    const char* keys;
+    std::string saved;
+  } cases[] = {
+      {"{DOWN}{DOWN}{END}!{F2}", "\r\nRAPORT\r\nkoniec!\r\n"},
+      {"{DOWN}{RIGHT}{RIGHT}{ENTER}{F2}", "\r\nRA\r\nPORT\r\nkoniec\r\n"},
+      {"{DOWN}{HOME}{BS}{F2}", "RAPORT\r\nkoniec\r\n"},
+      {"{DOWN}xyz{ESC}", "\r\nRAPORT\r\nkoniec"},  // Esc leaves the file alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    WriteFile("TXT/kopia.TXT", "\r\nRAPORT\r\nkoniec");
+    Keys(c.keys);
+    ::unsetenv("VISUAL");
+    ::unsetenv("EDITOR");
+    EXPECT_TRUE(EditTextFile("TXT\\KOPIA.TXT"));
+    EXPECT_EQ(ReadFile("TXT/kopia.TXT"), c.saved);
+  }
+  EXPECT_EQ(EditorCommand("/x/y.txt"), std::vector<std::string>{});
+  ::setenv("EDITOR", "nano -w", 1);
+  EXPECT_EQ(EditorCommand("/x/y.txt"), (std::vector<std::string>{"nano", "-w", "/x/y.txt"}));
+  ::setenv("VISUAL", "vi", 1);
+  EXPECT_EQ(EditorCommand("/x/y.txt"), (std::vector<std::string>{"vi", "/x/y.txt"}));
+  ::unsetenv("VISUAL");
+  ::unsetenv("EDITOR");
+}
+
+TEST_F(TextRoutinesTest, RoutinesCanBeCalledByName) {
+  RegisterReportRoutines();
+  WriteFile("a.txt", "x\ny");
+  EXPECT_TRUE(runtime::CallByName("kop_txt", {Value("a.txt"), Value("b.txt")}).logical());
+  EXPECT_EQ(ReadFile("b.txt"), "x\r\ny\r\n");
+  EXPECT_EQ(runtime::CallByName("L", {Value("Z")}).str(), "Z\b-");
+  EXPECT_FALSE(runtime::CallByName("T_N", {Value("X")}).logical());
+  EXPECT_EQ(runtime::CallByName("READTEXT", {Value("missing.prn"), Value(1.0)}).num(), 0);
 }
 
 TEST_F(TextRoutinesTest, MailCommandArguments) {
