@@ -395,6 +395,14 @@ TEST_F(IndexedTable, IndexFileIsReadByAnotherOpening) {
   std::unique_ptr<DbfTable> wrong;
   ASSERT_TRUE(DbfTable::Open(dir_.File("other.dbf"), false, &wrong).ok());
   EXPECT_EQ(wrong->OpenIndex(dir_.File("nrd.ntx")).code(), Status::Code::kInvalid);
+  // A key expression that does not parse is reported, not guessed at.
+  std::string bytes = testing::ReadFileBytes(dir_.File("nrd.ntx"));
+  bytes.replace(22, 6, std::string("NRD+(\0", 6));
+  testing::WriteFileBytes(dir_.File("bad.ntx"), bytes);
+  Status s = other->OpenIndex(dir_.File("bad.ntx"));
+  EXPECT_EQ(s.code(), Status::Code::kInvalid);
+  EXPECT_NE(s.message().find("does not parse"), std::string::npos) << s.message();
+  EXPECT_EQ(other->OrderCount(), 1) << "the damaged index is not added";
 }
 
 TEST_F(IndexedTable, PackAndZapRebuildTheOrders) {
