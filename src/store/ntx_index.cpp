@@ -414,8 +414,16 @@ Status NtxIndex::Build(const std::string& path, std::string_view expression, int
     last_child = off;
   }
 
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return Status::IoError("cannot create index " + path + ": " + strerror(errno));
+  // A rebuilt file continues the old change counter, so that a process
+  // still holding pages of the old tree sees that they are stale.
+  char old[4];
+  if (pread(fd, old, 4, 0) == 4) h.counter = std::uint16_t(Get16(old + 2) + 1);
+  if (ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return Status::IoError("cannot rewrite index " + path + ": " + strerror(errno));
+  }
   std::string head = EncodeNtxHeader(h);
   Status s = WriteExact(fd, head.data(), head.size(), 0, path);
   if (s.ok()) s = WriteExact(fd, out.data(), out.size(), kNtxPageSize, path);

@@ -208,6 +208,24 @@ TEST(NtxIndex, CursorFollowsChangesMadeThroughAnotherDescriptor) {
   EXPECT_EQ(reader->key(), Key(121, 100));
 }
 
+// A rebuild in place keeps the tree's shape (root at the same page, no free
+// pages) but must still not be read from another opening's cached pages.
+TEST(NtxIndex, RebuildInPlaceIsSeenByAnOpenReader) {
+  ScratchDir dir;
+  std::string path = dir.File("r.ntx");
+  auto reader = BuildAndOpen(path, 10, {{Key(1, 10), 1}, {Key(2, 10), 2}});
+  bool found;
+  ASSERT_TRUE(reader->Seek(Key(2, 10), &found).ok());
+  ASSERT_TRUE(found);
+  NtxEntries e(10);
+  e.Add(Key(7, 10), 1);
+  e.Add(Key(8, 10), 2);
+  ASSERT_TRUE(NtxIndex::Build(path, "KOD", 10, 0, e).ok());
+  ASSERT_TRUE(reader->Seek(Key(2, 10), &found).ok());
+  EXPECT_FALSE(found);
+  EXPECT_EQ(reader->key(), Key(7, 10));
+}
+
 TEST(NtxIndex, DamagedFilesAreReportedNotFollowed) {
   ScratchDir dir;
   std::vector<Entry> entries;
