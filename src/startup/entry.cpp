@@ -9,6 +9,7 @@
 #include "startup/control_files.h"
 #include "startup/dispatch.h"
 #include "startup/dispatch_context.h"
+#include "startup/routine_registry.h"
 #include "startup/shared_variables.h"
 
 namespace serwis::startup {
@@ -38,6 +39,8 @@ int MAIN(const std::vector<std::string>& raw_args, const std::string& exe_path) 
   //    deleted records and the date format are the store's and runtime's
   //    defaults.
   platform::screen().set_cursor_visible(false);
+
+  RegisterAllRoutines();
 
   // 2-3. Shared variables, saved settings with defaults, the command line.
   DeclareSharedVariables();

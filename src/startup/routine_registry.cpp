@@ -1,0 +1,52 @@
+#include "startup/routine_registry.h"
+
+#include <string>
+
+#include "export/export_routines.h"
+#include "formats/pdf_zorena.h"
+#include "platform/screen.h"
+#include "runtime/call_registry.h"
+#include "ui/entry_form.h"
+#include "ui/message_window.h"
+#include "ui/print_routines.h"
+#include "ui/report_routines.h"
+
+namespace serwis::startup {
+namespace {
+
+// The PDF writer's questions and notices on the program's screen.
+class ScreenPdfDialog : public formats::PdfScreen {
+ public:
+  ScreenPdfDialog() : saved_(platform::screen().save(0, 0, 24, 79)) {}
+
+  std::string AskName(const std::string& proposal) override {
+    auto& scr = platform::screen();
+    scr.box(9, 10, 11, 69, platform::BoxStyle::Single, scr.colour().standard, true);
+    runtime::Value name((proposal + std::string(30, ' ')).substr(0, 30));
+    if (!ui::Prompt(10, 12, "nazwa pliku PDF: ", &name, "@!")) return "";
+    return name.str();
+  }
+  void Notice(const std::string& text, int seconds) override { ui::OKNO_(text, seconds); }
+  void Restore() override { platform::screen().restore(saved_); }
+
+ private:
+  platform::SavedRegion saved_;
+};
+
+void RegisterPdfWriter() {
+  runtime::RegisterRoutine("PDF_ZORENA", [](const std::vector<runtime::Value>& args) {
+    ScreenPdfDialog dialog;
+    return runtime::Value(formats::PDF_ZORENA(args, formats::PdfCaller::kOther, dialog));
+  });
+}
+
+}  // namespace
+
+void RegisterAllRoutines() {
+  ui::RegisterReportRoutines();
+  ui::RegisterPrintRoutines();
+  RegisterPdfWriter();
+  export_::RegisterExportRoutines();
+}
+
+}  // namespace serwis::startup
