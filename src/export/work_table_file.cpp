@@ -22,8 +22,17 @@ const std::vector<store::DbfField>& RegisterWorkFields() {
 }
 
 bool WriteRegisterWorkTable(std::string_view dos_file, const std::vector<WorkRecord>& records) {
+  // The header is laid out here rather than by the table-creation check,
+  // which does not take the "_X_" field name that the layout carries.
   store::DbfHeader header;
-  if (!store::MakeHeader(RegisterWorkFields(), &header).ok()) return false;
+  header.fields = RegisterWorkFields();
+  int offset = 1;
+  for (store::DbfField& f : header.fields) {
+    f.offset = offset;
+    offset += f.width;
+  }
+  header.record_length = offset;
+  header.header_length = 32 + 32 * int(header.fields.size()) + 1;
   platform::DateTime now = platform::now();
   header.year = now.year, header.month = now.month, header.day = now.day;
   header.record_count = uint32_t(records.size());
