@@ -40,9 +40,26 @@ void RegisterPdfWriter() {
   });
 }
 
+// The message windows, for code that reaches them by name (the store's
+// opening steps report through _OKNO_).
+void RegisterMessageWindows() {
+  runtime::RegisterRoutine("_OKNO_", [](const std::vector<runtime::Value>& args) {
+    std::string text = !args.empty() && args[0].is_char() ? args[0].str() : "";
+    if (args.size() < 2 || args[1].is_nil()) return runtime::Value(ui::OKNO_(text));
+    if (args[1].is_num()) return runtime::Value(ui::OKNO_(text, args[1].num()));
+    return runtime::Value(ui::OKNO_(text, args[1].is_char() ? args[1].str() : "..."));
+  });
+  runtime::RegisterRoutine("OKNO", [](const std::vector<runtime::Value>& args) {
+    auto text = [&](size_t i) { return i < args.size() && args[i].is_char() ? args[i].str() : ""; };
+    if (args.size() >= 3) return runtime::Value(ui::OKNO(text(0), text(1), text(2)));
+    return runtime::Value(ui::OKNO(text(0), text(1)));
+  });
+}
+
 }  // namespace
 
 void RegisterAllRoutines() {
+  RegisterMessageWindows();
   ui::RegisterReportRoutines();
   ui::RegisterPrintRoutines();
   RegisterPdfWriter();
