@@ -208,6 +208,40 @@ TEST(NtxIndex, CursorFollowsChangesMadeThroughAnotherDescriptor) {
   EXPECT_EQ(reader->key(), Key(121, 100));
 }
 
+TEST(NtxIndex, FreedPagesAreReusedMostRecentFirst) {
+  ScratchDir dir;
+  std::string path = dir.File("f.ntx");
+  std::vector<Entry> entries;
+  for (int i = 0; i < 400; ++i) entries.emplace_back(Key(i, 100), std::uint32_t(i + 1));
+  auto ix = BuildAndOpen(path, 100, entries);
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(ix->Remove(Key(i, 100), std::uint32_t(i + 1)).ok());
+  ASSERT_NE(ix->header().free_list, 0u) << "merged pages go to the free list";
+  size_t size = testing::ReadFileBytes(path).size();
+  int reused = 0;
+  for (int i = 0; i < 200; ++i) {
+    std::uint32_t before = ix->header().free_list;
+    std::string bytes = testing::ReadFileBytes(path);
+    auto link = [&](std::uint32_t page) {
+      return page == 0 ? 0u : std::uint32_t(std::uint8_t(bytes[page]) | std::uint8_t(bytes[page + 1]) << 8 |
+                                            std::uint8_t(bytes[page + 2]) << 16);
+    };
+    ASSERT_TRUE(ix->Insert(Key(i, 100), std::uint32_t(i + 1)).ok());
+    size_t now = testing::ReadFileBytes(path).size();
+    if (now > size) {
+      EXPECT_EQ(before, 0u) << "the file grew while pages were free, insert " << i;
+    }
+    std::uint32_t after = ix->header().free_list;
+    if (after != before) {
+      ++reused;
+      // The head of the list went first (two pages when the root split too).
+      EXPECT_TRUE(after == link(before) || after == link(link(before))) << "insert " << i;
+    }
+    size = now;
+  }
+  EXPECT_GT(reused, 0);
+  EXPECT_EQ(Contents(*ix).size(), 300u);
+}
+
 // A rebuild in place keeps the tree's shape (root at the same page, no free
 // pages) but must still not be read from another opening's cached pages.
 TEST(NtxIndex, RebuildInPlaceIsSeenByAnOpenReader) {
