@@ -89,6 +89,29 @@ TEST_F(ReportOutputTest, FileHeldOpenElsewhereGivesANumberedName) {
   EXPECT_FALSE(Exists("rob/wydruk01.prn"));
 }
 
+TEST_F(ReportOutputTest, WhenNoNumberedNameIsFreeTheLastOneIsUsed) {
+  // Folders cannot be removed as files: every name is taken.
+  std::filesystem::create_directories("rob/wydruk01.prn");
+  for (int n = 51; n <= 99; ++n)
+    std::filesystem::create_directories("rob/wydruk" + std::to_string(n) + ".prn");
+  EXPECT_EQ(FreeReportFile("rob\\wydruk01.prn"), "rob\\wydruk99.prn");
+  std::filesystem::remove("rob/wydruk77.prn");
+  EXPECT_EQ(FreeReportFile("rob\\wydruk01.prn"), "rob\\wydruk77.prn");
+}
+
+TEST_F(ReportOutputTest, BodyInPlaceOfANamedRoutine) {
+  Watch();
+  WriteFile("AAA.111", "");
+  int counted = 0;
+  VIEW_DRUK("Lista", [&] {
+    PrinterChannel::Global().Line("LISTA");
+    counted = 3;
+  }, "rob\\lista.prn");
+  EXPECT_EQ(counted, 3);
+  EXPECT_EQ(ReadFile("rob/lista.prn"), "Lista\r\nLISTA");
+  EXPECT_EQ(viewed_.size(), 1u);
+}
+
 TEST_F(ReportOutputTest, MarkerFilesAddTheRoutineNameAndTheCopyNotice) {
   WriteFile("AAA.111", "");
   WriteFile("kopia.txt", "");
