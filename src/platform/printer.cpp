@@ -1,6 +1,9 @@
 #include "platform/printer.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cctype>
 #include <cstdio>
@@ -62,12 +65,23 @@ class SpoolHost : public PrintHost {
     for (char c : destination)
       safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
     const char* ext = format == JobFormat::kPdf ? ".pdf" : ".prn";
-    for (int n = 1; n < 10000; ++n) {
-      char num[8];
+    // Jobs are numbered across the folder, so their order shows; the name
+    // is claimed with an exclusive create, so two processes never share it.
+    int next = 1;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+      std::string name = entry.path().filename().string();
+      if (name.size() > 4 && std::isdigit(static_cast<unsigned char>(name[0])))
+        next = std::max(next, std::atoi(name.substr(0, 4).c_str()) + 1);
+    }
+    for (int n = next; n < 10000; ++n) {
+      char num[16];
       std::snprintf(num, sizeof num, "%04d", n);
       std::filesystem::path target = std::filesystem::path(folder_) / (num + ("-" + safe) + ext);
-      if (std::filesystem::exists(target, ec)) continue;
-      std::filesystem::copy_file(host_path, target, ec);
+      int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) continue;
+      ::close(fd);
+      std::filesystem::copy_file(host_path, target,
+                                 std::filesystem::copy_options::overwrite_existing, ec);
       if (ec) return Status::Error("cannot spool " + host_path + ": " + ec.message());
       return Status::Ok();
     }
