@@ -139,8 +139,9 @@ const std::vector<Kind>& Kinds() {
       {"PK ", "Faktura kosztowa", "P", "Z", " "},
       {"FKZ", "Koszty energii", "P", "Z", "K"},
       {"IU ", "Import uslug - ODWROTNE obciazenie", "P", "Z", " "},
-      {"KP ", "Kasa przyjmie", "P", " ", "0"},
-      {"KW ", "Kasa wyda", "R", " ", "0"},
+      {"KP ", "Kasa przyjmie", "R", " ", "0"},
+      {"KW ", "Kasa wyda", "P", " ", "0"},
+      {"MM ", "Przesuniecie miedzymagazynowe", "M", "D", "1"},
   };
   return k;
 }
@@ -196,7 +197,7 @@ std::vector<Document> DemoDocuments() {
                "1", "", "", "", 0, {line("T0001", "Telefon", "23", -1, 20, -4.6)}});
   // Cost invoices: a PK paid in cash and an energy invoice of a cost kind.
   d.push_back({"P", "Z", "PK ", Nrd(1), 12, "D", "D020", "N", "G", 0, "E/11/2024", "", 0, 10,
-               " ", "", "", "15:00:00", -369, {line("K0001", "Paliwo", "23", 1, 300, 69)}});
+               " ", "", "", "15:00:00", 369, {line("K0001", "Paliwo", "23", 1, 300, 69)}});
   d.push_back({"P", "Z", "FKZ", Nrd(1), 14, "D", "D020", "N", "P", 14, "E/12/2024", "", 0, 13,
                " ", "", "", "", 0, {line("K0002", "Energia", "23", 1, 500, 115)}});
   // Reverse-charge service in euro.
@@ -205,10 +206,10 @@ std::vector<Document> DemoDocuments() {
   iu.lines[0].dolar_i = 250;
   d.push_back(iu);
   // Own cash documents.
-  d.push_back({"P", " ", "KP ", Nrd(1), 10, "O", "A002", "N", "G", 0, "Wplata za FV 4", "", 0,
+  d.push_back({"R", " ", "KP ", Nrd(1), 10, "O", "A002", "N", "G", 0, "Wplata za FV 4", "", 0,
                0, "0", "", "", "16:00:00", 500, {}});
-  d.push_back({"R", " ", "KW ", Nrd(1), 11, "O", "", "N", "G", 0, "Zakup znaczkow", "", 0, 0,
-               "0", "", "", "16:30:00", -20, {}});
+  d.push_back({"P", " ", "KW ", Nrd(1), 11, "O", "", "N", "G", 0, "Zakup znaczkow", "", 0, 0,
+               "0", "", "", "16:30:00", 20, {}});
   return d;
 }
 
