@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -254,9 +255,14 @@ void NtxIndex::DropCache() {
 Status NtxIndex::RefreshHeader() {
   char head[12];
   RETURN_IF_ERROR(ReadExact(fd_, head, sizeof head, 0, path_));
+  // The 16-bit counter can come round to the same value while this process
+  // looks away, so pages cached before a pause are not trusted after it.
+  auto now = std::chrono::steady_clock::now();
+  bool paused = now - last_check_ > std::chrono::milliseconds(500);
+  last_check_ = now;
   if (Get16(head + 2) == header_.counter && Get32(head + 4) == header_.root &&
       Get32(head + 8) == header_.free_list && !header_.raw.empty()) {
-    if (cache_.size() > kMaxCachedPages) DropCache();
+    if (paused || cache_.size() > kMaxCachedPages) DropCache();
     return Status::Ok();
   }
   struct stat st;

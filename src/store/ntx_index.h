@@ -11,6 +11,7 @@
 // cycle of pages) is reported as Status::Invalid; the caller rebuilds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -141,6 +142,7 @@ class NtxIndex {
   std::uint64_t file_size_ = 0;
   std::unordered_map<std::uint32_t, std::string> cache_;
   std::uint64_t generation_ = 0;  // bumped whenever cached pages may be stale
+  std::chrono::steady_clock::time_point last_check_{};
 
   std::vector<Frame> stack_;
   std::uint64_t stack_generation_ = ~0ULL;
