@@ -359,6 +359,20 @@ TEST_F(IndexedTable, KeysOfEveryKindSortAndSeek) {
   }
 }
 
+TEST_F(IndexedTable, BackwardsInKeyOrderStopsAtTheFirstKeyWithBof) {
+  Order("nrd.ntx", "NRD");
+  ASSERT_TRUE(t_->GoTo(5).ok());  // B1, in the middle of the order
+  ASSERT_TRUE(t_->Skip(-2).ok());
+  EXPECT_EQ(t_->RecNo(), 2u);
+  EXPECT_FALSE(t_->Bof());
+  ASSERT_TRUE(t_->Skip(-5).ok());
+  EXPECT_TRUE(t_->Bof());
+  EXPECT_EQ(t_->RecNo(), 2u) << "stays on the first key";
+  ASSERT_TRUE(t_->Skip(3).ok());
+  EXPECT_EQ(t_->RecNo(), 1u);
+  EXPECT_EQ(WalkBack(*t_), (std::vector<std::uint32_t>{6, 3, 1, 5, 4, 2}));
+}
+
 TEST_F(IndexedTable, SeekSkipsDeletedRecordsAndKeysFollowWrites) {
   Order("nrd.ntx", "NRD");
   ASSERT_TRUE(t_->GoTo(2).ok());
