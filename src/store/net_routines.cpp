@@ -210,6 +210,10 @@ std::string USUN_SPACJE(std::string_view text) {
   return out;
 }
 
+bool FileInUse(std::string_view file) {
+  return platform::FileInUse(platform::to_host_path(file).c_str());
+}
+
 bool FILE_X(std::string_view name) {
   // Lookups ignore case, so the upper- and lower-case spellings are one test.
   return platform::file_exists(USUN_SPACJE(name)) || platform::file_exists(runtime::Upper(name));
@@ -308,7 +312,7 @@ bool TWORZ(std::string_view structure, bool replace, int n) {
     close_current();
     // Deleting an open file succeeds here; ask the lock layer whether
     // another station has it instead.
-    if (platform::FileInUse(platform::to_host_path(dos).c_str())) continue;
+    if (FileInUse(dos)) continue;
     (void)platform::delete_file(dos);
     break;
   }

@@ -58,6 +58,11 @@ bool FIL_LOCK(double seconds);
 bool ADD_REC(double seconds);
 void UNLOCK();
 
+// True when the table or index file (DOS name) is open through the store
+// anywhere, this process's other openings included.  Deleting or renaming
+// an open file succeeds on this host, so this is the test to make first.
+bool FileInUse(std::string_view file);
+
 bool TWORZ(std::string_view structure, bool replace = true, int n = 0);
 bool FILE_X(std::string_view name);
 std::string USUN_SPACJE(std::string_view text);

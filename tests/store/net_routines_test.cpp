@@ -88,6 +88,8 @@ TEST_F(NetRoutines, TworzSkipsAWorkFileInUseByAnotherStation) {
   ASSERT_TRUE(DbfTable::Create("strukt07.dbf", {{"A", 'C', 1, 0}}).ok());
   std::unique_ptr<DbfTable> other;
   ASSERT_TRUE(DbfTable::Open("strukt07.dbf", false, &other).ok());
+  EXPECT_TRUE(FileInUse("STRUKT07.DBF"));
+  EXPECT_FALSE(FileInUse("nowa.dbf"));
   ASSERT_TRUE(TWORZ("nowa,KOD,C,5,0", true, 7));
   EXPECT_TRUE(std::filesystem::exists("strukt07.dbf")) << "the busy work file is left alone";
   EXPECT_TRUE(std::filesystem::exists("nowa.dbf"));
