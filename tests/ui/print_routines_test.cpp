@@ -15,6 +15,7 @@
 #include "runtime/variables.h"
 #include "ui/print_routines.h"
 #include "ui/text_viewer.h"
+#include "ui/windows_print.h"
 #include "print_fixture.h"
 
 namespace serwis::ui {
@@ -152,6 +153,29 @@ TEST_F(PrintRoutinesTest, Win32TypeOnAMissingPrinterSaysSo) {
   EXPECT_NE(screens.front().find("Cannot Create Printer"), std::string::npos);
 }
 
+TEST_F(PrintRoutinesTest, FileThatCannotBeOpenedOffersRetry) {
+  Printer("", "");
+  // Declined: nothing printed.
+  Keys("N");
+  std::vector<std::string> questions;
+  platform::set_read_observer([&](const char* kind, double) {
+    if (std::string(kind) == "wait") questions.push_back(Row(17));
+  });
+  EXPECT_FALSE(PRNTYPEFILE("rob\\brak.prn", 0, 0, 999999));
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("Open Error: rob\\brak.prn"), std::string::npos) << questions[0];
+
+  // Retried after the file has appeared: printed.
+  Keys("T");
+  platform::set_read_observer([&](const char* kind, double) {
+    if (std::string(kind) == "wait") WriteFile("rob/brak.prn", "jest\r\n");
+  });
+  ASSERT_TRUE(W32TYPEFILE("rob\\brak.prn", "", 0, 0, 999999));
+  platform::set_read_observer({});
+  ASSERT_EQ(host_->jobs.size(), 1u);
+  EXPECT_EQ(host_->jobs[0].format, platform::JobFormat::kPdf);
+}
+
 TEST_F(PrintRoutinesTest, MarginIsAskedAfterF5WhenAMarginProgramIsPresent) {
   Printer("", "");
   WriteFile("PROG.EXE", "");
@@ -191,14 +215,18 @@ TEST_F(PrintRoutinesTest, DrukowacChecksThatThePrinterIsReady) {
     if (c.drukuj_marker) WriteFile("DRUKUJ.TXT", "");
     else std::filesystem::remove("DRUKUJ.TXT");
     Keys(c.keys);
-    bool not_ready_shown = false;
+    bool not_ready_shown = false, prepare_shown = false;
     platform::set_read_observer([&](const char*, double) {
-      if (platform::screen().text().find("DRUKARKA NIE JEST GOTOWA") != std::string::npos)
-        not_ready_shown = true;
+      std::string screen = platform::screen().text();
+      if (screen.find("DRUKARKA NIE JEST GOTOWA") != std::string::npos) not_ready_shown = true;
+      if (screen.find("PRZYGOTUJ  DRUKARKE") != std::string::npos &&
+          screen.find("Wcisnij dowolny klawisz") != std::string::npos)
+        prepare_shown = true;
     });
     EXPECT_EQ(DRUKOWAC(), c.expected) << c.what;
     platform::set_read_observer({});
     EXPECT_EQ(not_ready_shown, c.not_ready_shown) << c.what;
+    EXPECT_TRUE(prepare_shown) << c.what;
     EXPECT_EQ(platform::script_keys_left(), 0u) << c.what;
     EXPECT_EQ(Row(17).find("DRUKARKA"), std::string::npos) << "box left on screen: " << c.what;
   }
