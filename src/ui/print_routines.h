@@ -20,8 +20,10 @@
 
 namespace serwis::ui {
 
-// Registers DRUKOWAC, FILETOPRINTER, MOJSET_LPT, MARGINES, COPY_TXT,
-// CZYT_TXT_, DRUKUJ, MOJ_DRUK, W32TYPEFILE, PRNTYPEFILE, POLSKIE and ADVD.
+// Registers DRUKOWAC, FILETOPRINTER, MOJSET_LPT, MARGINES, COPY_TXT (texts
+// or a count), CZYT_TXT_, DRUKUJ, MOJ_DRUK (on the file named by PLIK) with
+// DRUK_BLAD (see print_direct.h), W32TYPEFILE, PRNTYPEFILE and POLSKIE (see
+// windows_print.h).
 void RegisterPrintRoutines();
 
 // The port the station prints to line by line ("LPT1" or "LPT2"), as
