@@ -10,6 +10,7 @@
 #include "startup/dispatch.h"
 #include "startup/dispatch_context.h"
 #include "startup/routine_registry.h"
+#include "startup/settings_steps.h"
 #include "startup/shared_variables.h"
 
 namespace serwis::startup {
@@ -27,6 +28,8 @@ void ShowBanner() {
 }
 
 }  // namespace
+
+int RunSteps(const std::vector<std::string>& args, const std::string& exe_path);
 
 StoreSteps& InstalledStoreSteps() {
   static StoreSteps steps;
@@ -56,6 +59,14 @@ int MAIN(const std::vector<std::string>& raw_args, const std::string& exe_path) 
   runtime::set_var("HH_OLD", Value(""));
   runtime::set_var("PLIK", Value("rob\\wydruk" + runtime::STR2(static_cast<int>(runtime::nvar("STACJA"))) + ".prn"));
 
+  try {
+    return RunSteps(args, exe_path);
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  }
+}
+
+int RunSteps(const std::vector<std::string>& args, const std::string& exe_path) {
   StoreSteps& steps = InstalledStoreSteps();
   // 7-9. Settings file and the values forced for this run.
   if (steps.load_settings) steps.load_settings();
@@ -87,6 +98,9 @@ int MAIN(const std::vector<std::string>& raw_args, const std::string& exe_path) 
 int RunProgram(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string exe = argc > 0 ? argv[0] : "serwis";
+  // The program works on the real store; tests that call MAIN directly may
+  // install steps of their own instead.
+  InstallStoreSteps();
   int code = runtime::RunGuarded([&] { return MAIN(args, exe); });
   platform::shutdown_screen();
   return code;

@@ -21,6 +21,13 @@ struct StoreSteps {
   std::function<void()> sign_out;
 };
 
+// Thrown by the routines that end the program themselves (a second copy on
+// this computer, the hand-held export, a sign-out forced by the opening);
+// MAIN ends with `code` and signs out no further.
+struct ProgramEnd {
+  int code = 0;
+};
+
 // The steps installed by the store layer (empty until it installs them).
 StoreSteps& InstalledStoreSteps();
 

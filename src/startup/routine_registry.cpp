@@ -6,6 +6,7 @@
 #include "formats/pdf_zorena.h"
 #include "platform/screen.h"
 #include "runtime/call_registry.h"
+#include "startup/settings_steps.h"
 #include "ui/entry_form.h"
 #include "ui/message_window.h"
 #include "ui/print_routines.h"
@@ -64,6 +65,7 @@ void RegisterAllRoutines() {
   ui::RegisterPrintRoutines();
   RegisterPdfWriter();
   export_::RegisterExportRoutines();
+  RegisterStoreRoutines();
 }
 
 }  // namespace serwis::startup

@@ -177,7 +177,11 @@ Status DbfTable::Open(const std::string& path, bool exclusive, std::unique_ptr<D
   t->cur_ = t->blank_.data();
   t->recno_ = t->count_ + 1;
   t->key_areas_ = std::make_unique<runtime::WorkAreas>();
-  RETURN_IF_ERROR(t->key_areas_->Open(1, std::make_unique<SelfRef>(t.get()), "KEY"));
+  // Keys are bound under the table's own name, so a key that names its
+  // table's alias (fa_nx->zap) resolves while it is built and kept.
+  std::string own_alias = path.substr(path.find_last_of('/') + 1);
+  own_alias = own_alias.substr(0, own_alias.find('.'));
+  RETURN_IF_ERROR(t->key_areas_->Open(1, std::make_unique<SelfRef>(t.get()), own_alias.empty() ? "KEY" : own_alias));
   *out = std::move(t);
   return Status::Ok();
 }
