@@ -1,5 +1,6 @@
 #include "export/export_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -169,13 +170,38 @@ std::string PadRight(std::string_view text, size_t width) {
   return out;
 }
 
-std::string Amount(double value) {
-  double r = runtime::RoundHalfAway(value, 2);
-  if (std::fabs(r) < 0.005) r = 0.0;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", r);
-  return buf;
+std::string Fixed(double value, int width, int decimals) {
+  static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const double scaled = std::fabs(value) * kScale[decimals];
+  if (!(scaled < 9e17)) {  // beyond what an integer holds: the slow way
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, runtime::RoundHalfAway(value, decimals));
+    return buf;
+  }
+  // Half away from zero, as the runtime rounds.
+  unsigned long long n = static_cast<unsigned long long>(std::round(scaled));
+  char digits[32];
+  int len = 0;
+  do {
+    digits[len++] = char('0' + n % 10);
+    n /= 10;
+  } while (n > 0 || len <= decimals);
+  std::string out;
+  const bool negative = value < 0 && std::any_of(digits, digits + len, [](char c) { return c != '0'; });
+  out.reserve(size_t(std::max(width, len + 2)));
+  if (negative) out.push_back('-');
+  for (int i = len - 1; i >= 0; --i) {
+    out.push_back(digits[i]);
+    if (i == decimals && decimals > 0) out.push_back('.');
+  }
+  if (width > 0) {
+    if (int(out.size()) > width) return std::string(size_t(width), '*');
+    out.insert(0, size_t(width) - out.size(), ' ');
+  }
+  return out;
 }
+
+std::string Amount(double value) { return Fixed(value, 0, 2); }
 
 std::string YyMmDd(runtime::Date date) {
   int y = 0, m = 0, d = 0;

@@ -51,6 +51,11 @@ std::string PadRight(std::string_view text, size_t width);
 // An amount with two decimals, no leading blanks, minus sign for
 // negatives; an amount that rounds to zero is "0.00".
 std::string Amount(double value);
+// A number rounded half away from zero to `decimals` places, right-aligned
+// in `width` characters (0: no padding); asterisks when it does not fit.
+// Same text as STR for the amounts of the exports, made without printf.
+std::string Fixed(double value, int width, int decimals);
+
 // A date as YY/MM/DD; the empty date as "  /  /  ".
 std::string YyMmDd(runtime::Date date);
 // Text between two double quotes.

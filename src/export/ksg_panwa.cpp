@@ -52,6 +52,8 @@ struct LineColumns {
 
 std::string S(const runtime::Table* t, int i) {
   if (i < 0) return {};
+  std::string_view raw = t->Raw(i);
+  if (!raw.empty() && t->Field(i).type == 'C') return std::string(raw);
   runtime::Value v = t->Get(i);
   return v.is_char() ? v.str() : std::string();
 }
@@ -153,7 +155,9 @@ bool KSG_PANWA() {
   std::vector<WorkRecord> records;
   std::unordered_map<std::string, size_t> by_key;
   GoodsCache goods;
-  std::string previous;
+  std::unordered_map<std::string, LineValueInput> kind_cache;  // kinds by code
+  std::string previous, last_key;
+  size_t last_at = 0;
   LineValueInput doc;  // kind and header part of the current document
   if (lines != nullptr) {
     const LineColumns c(lines);
@@ -179,24 +183,39 @@ bool KSG_PANWA() {
       if (kind_number != previous) {
         previous = kind_number;
         doc = LineValueInput{};
-        if (kinds != nullptr && kinds->Seek(runtime::Value(rd), true).ok() && kinds->Found()) {
-          doc.kind_r_p = Text(kinds, "R_P"), doc.kind_s_z = Text(kinds, "S_Z");
-          doc.kind_opis = Text(kinds, "OPIS");
+        auto k = kind_cache.find(rd);
+        if (k == kind_cache.end()) {
+          LineValueInput kind;
+          if (kinds != nullptr && kinds->Seek(runtime::Value(rd), true).ok() && kinds->Found()) {
+            kind.kind_r_p = Text(kinds, "R_P"), kind.kind_s_z = Text(kinds, "S_Z");
+            kind.kind_opis = Text(kinds, "OPIS");
+          }
+          k = kind_cache.emplace(rd, kind).first;
         }
+        doc.kind_r_p = k->second.kind_r_p, doc.kind_s_z = k->second.kind_s_z;
+        doc.kind_opis = k->second.kind_opis;
         if (headers != nullptr) {
           (void)headers->Seek(runtime::Value(kind_number), true);
+          if (headers->Found()) run.header_recno[kind_number] = headers->RecNo();
           if (!headers->Eof()) {
             doc.odbiorca = Text(headers, "ODBIORCA"), doc.waluta = Text(headers, "WALUTA");
             doc.kurs = Number(headers, "KURS"), doc.kurs_1 = Number(headers, "KURS_1");
           }
         }
+        doc.stored_values = stored_values, doc.no_half_vat = no_half_vat;
+        PrepareDocument(doc);
       }
       int y = 0, m = 0, d = 0;
       runtime::SplitDate(data, &y, &m, &d);
       if (m != month) continue;
-      const std::string key = runtime::Dtos(data) + kind_number;
-      auto it = by_key.find(key);
-      if (it == by_key.end()) {
+      std::string key = runtime::Dtos(data);
+      key += kind_number;
+      size_t at;
+      if (key == last_key) {
+        at = last_at;
+      } else if (auto it = by_key.find(key); it != by_key.end()) {
+        at = it->second;
+      } else {
         WorkRecord r;
         r.data = data, r.rd = rd, r.nrd = nrd, r.r_p = S(lines, c.r_p), r.s_z = s_z;
         r.odb = S(lines, c.odb), r.kto = S(lines, c.kto);
@@ -208,18 +227,18 @@ bool KSG_PANWA() {
           r.jpk_xx = std::string(20, ' ');
         }
         if (header_type) r.typ_dok = PadRight(Text(headers, "TYP_DOK"), 6);
-        it = by_key.emplace(key, records.size()).first;
+        at = records.size();
+        by_key.emplace(key, at);
         records.push_back(std::move(r));
       }
-      WorkRecord& r = records[it->second];
+      last_key = key, last_at = at;
+      WorkRecord& r = records[at];
       const double ilosc = N(lines, c.ilosc), cena0 = N(lines, c.cena0);
       r.wartosc0 += runtime::NEWROUND(ilosc * cena0, 2);
-      LineValueInput in = doc;
-      in.wartosc = N(lines, c.wartosc), in.podatek = N(lines, c.podatek);
-      in.ilosc = ilosc, in.cena0 = cena0, in.dolar_i = N(lines, c.dolar_i);
-      in.podatek0 = podatek0;
-      in.stored_values = stored_values, in.no_half_vat = no_half_vat;
-      AddLine(r, BucketOf(podatek0), LineValueOf(in), s_z == "S", nb == "N");
+      doc.wartosc = N(lines, c.wartosc), doc.podatek = N(lines, c.podatek);
+      doc.ilosc = ilosc, doc.cena0 = cena0, doc.dolar_i = N(lines, c.dolar_i);
+      doc.podatek0 = podatek0;
+      AddLine(r, BucketOf(podatek0), LineValueOf(doc), s_z == "S", nb == "N");
       if (gtu_period && s_z == "S") {
         const Goods& g = goods.Get(mag + indeks);
         if (g.found) MarkGoodsClass(r, g.gr_tow);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "runtime/value.h"
 #include "runtime/work_area.h"
@@ -119,6 +120,12 @@ bool RegisterLineWritten(const WorkRecord& w, const KindData& kind, const Regist
 struct RegisterRun {
   RegisterSettings settings;
   int nr_rek = 0;
+  // Lookups remembered across records: kinds and contractors do not change
+  // during the export, and the aggregation leaves the record number of each
+  // document's header (checked against kind+number before use).
+  std::unordered_map<std::string, KindData> kinds;
+  std::unordered_map<std::string, ContractorData> contractors;
+  std::unordered_map<std::string, uint32_t> header_recno;
 };
 bool L0KSG_DRUKUJ(int area, std::string_view alias, RegisterRun& run);
 
@@ -126,6 +133,8 @@ bool L0KSG_DRUKUJ(int area, std::string_view alias, RegisterRun& run);
 // empty unless the search found the document), the kind record, the
 // contractor of the table chosen by `kto`.
 HeaderData ReadHeader(runtime::Table* headers, const std::string& key);
+// The header fields of the current record.
+HeaderData HeaderHere(const runtime::Table* headers, bool exact);
 KindData ReadKind(runtime::Table* kinds, const std::string& rd);
 ContractorData ReadContractor(const std::string& kto, const std::string& odb);
 

@@ -41,10 +41,14 @@ WorkRecord ReadWork(const runtime::Table* t) {
 }  // namespace
 
 HeaderData ReadHeader(runtime::Table* t, const std::string& key) {
-  HeaderData h;
-  if (t == nullptr) return h;
+  if (t == nullptr) return HeaderData{};
   (void)t->Seek(runtime::Value(key), true);
-  h.exact = t->Found();
+  return HeaderHere(t, t->Found());
+}
+
+HeaderData HeaderHere(const runtime::Table* t, bool exact) {
+  HeaderData h;
+  h.exact = exact;
   h.at_eof = t->Eof();
   h.rd = Text(t, "RD"), h.nrd = Text(t, "NRD"), h.s_z = Text(t, "S_Z"), h.odb = Text(t, "ODB");
   h.nodb = h.exact ? Text(t, "NODB") : std::string();
@@ -85,13 +89,26 @@ bool L0KSG_DRUKUJ(int area, std::string_view /*alias*/, RegisterRun& run) {
   const runtime::Table* t = AreaTable(area);
   if (t == nullptr || t->Eof()) return false;
   const WorkRecord w = ReadWork(t);
-  const KindData kind = ReadKind(AreaTable(kKindArea), w.rd);
+  auto k = run.kinds.find(w.rd);
+  if (k == run.kinds.end()) k = run.kinds.emplace(w.rd, ReadKind(AreaTable(kKindArea), w.rd)).first;
+  const KindData& kind = k->second;
   if (!RegisterLineWritten(w, kind, run.settings)) return false;
-  const HeaderData h = ReadHeader(AreaTable(kHeaderArea), w.rd + w.nrd);
-  const ContractorData c = ReadContractor(w.kto, w.odb);
+  const std::string key = w.rd + w.nrd;
+  runtime::Table* headers = AreaTable(kHeaderArea);
+  HeaderData h;
+  auto hint = run.header_recno.find(key);
+  if (headers != nullptr && hint != run.header_recno.end() && headers->GoTo(hint->second).ok() &&
+      !headers->Eof() && Text(headers, "RD") + Text(headers, "NRD") == key) {
+    h = HeaderHere(headers, true);
+  } else {
+    h = ReadHeader(headers, key);
+  }
+  const std::string who = w.kto + w.odb;
+  auto c = run.contractors.find(who);
+  if (c == run.contractors.end()) c = run.contractors.emplace(who, ReadContractor(w.kto, w.odb)).first;
   if (run.settings.markers.tavio) ++run.nr_rek;
   RegisterLineInput in;
-  in.work = &w, in.header = &h, in.contractor = &c, in.kind = &kind;
+  in.work = &w, in.header = &h, in.contractor = &c->second, in.kind = &kind;
   in.unified_code = NIP_ODB(h.odb);
   in.counter = run.settings.markers.tavio ? run.nr_rek : 0;
   runtime::PrinterChannel::Global().Raw(BuildRegisterLine(in, run.settings));

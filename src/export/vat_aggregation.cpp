@@ -27,19 +27,33 @@ bool Has(std::string_view text, std::string_view word) {
 }
 }  // namespace
 
-LineValue LineValueOf(const LineValueInput& in) {
+void PrepareDocument(LineValueInput& in) {
+  in.opis_half = Has(in.kind_opis, " 50/50 ");
+  in.half_text = in.opis_half || Has(in.kind_opis, "50\\50") || Has(in.odbiorca, " 50/50 ") ||
+                 Has(in.odbiorca, "50\\50");
+  in.internal_text = Has(in.kind_opis, "WEWN") || Has(in.kind_opis, "ODWROTNE");
+  in.prepared = true;
+}
+
+LineValue LineValueOf(const LineValueInput& given) {
+  LineValueInput prepared_copy;
+  const LineValueInput* p = &given;
+  if (!given.prepared) {
+    prepared_copy = given;
+    PrepareDocument(prepared_copy);
+    p = &prepared_copy;
+  }
+  const LineValueInput& in = *p;
   const bool purchase = in.kind_s_z == "Z";
-  if (in.kind_s_z == "D" && !Has(in.kind_opis, " 50/50 "))
-    return {NEWROUND(in.ilosc * in.cena0, 2), 0};
+  if (in.kind_s_z == "D" && !in.opis_half) return {NEWROUND(in.ilosc * in.cena0, 2), 0};
   if (in.stored_values) return {in.wartosc, in.podatek};
-  const bool half = Has(in.kind_opis, " 50/50 ") || Has(in.kind_opis, "50\\50") ||
-                    Has(in.odbiorca, " 50/50 ") || Has(in.odbiorca, "50\\50");
+  const bool half = in.half_text;
   if ((purchase || in.kind_r_p + in.kind_s_z == "RD") && half && !in.no_half_vat) {
     double vat = NEWROUND(in.podatek / 2, 2);
     return {in.wartosc + in.podatek - vat, vat};
   }
   const double rate_pct = runtime::Val(in.podatek0);  // "ZW", "NP" read as 0
-  if (purchase && (Has(in.kind_opis, "WEWN") || Has(in.kind_opis, "ODWROTNE"))) {
+  if (purchase && in.internal_text) {
     if (in.dolar_i != 0) {
       const bool currency = !IsBlank(in.waluta);
       double rate = 0;

@@ -32,7 +32,16 @@ struct LineValueInput {
   // WALUTA.PLN, KSG_WAL.TXT exists.
   bool stored_values = false;
   bool no_half_vat = false;  // 50_50.---
+  // Text tests of the kind and header, made once per document by
+  // PrepareDocument (LineValueOf makes them itself otherwise).
+  bool prepared = false;
+  bool half_text = false;      // " 50/50 " or "50\50" in description or header
+  bool internal_text = false;  // "WEWN" or "ODWROTNE" in the description
+  bool opis_half = false;      // " 50/50 " in the description
 };
+
+// Makes the text tests of a document's kind and header once.
+void PrepareDocument(LineValueInput& in);
 
 struct LineValue {
   double value = 0, vat = 0;

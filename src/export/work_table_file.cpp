@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "export/export_text.h"
 #include "export/work_table.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -45,7 +46,7 @@ bool WriteRegisterWorkTable(std::string_view dos_file, const std::vector<WorkRec
   };
   auto put_num = [&](int field, double v) {
     const store::DbfField& f = header.fields[size_t(field)];
-    std::string t = runtime::Str(v, f.width, f.decimals);
+    std::string t = Fixed(v, f.width, f.decimals);
     std::memcpy(&rec[size_t(f.offset)], t.data(), size_t(f.width));
   };
   bytes.reserve(bytes.size() + len * records.size() + 1);

@@ -91,3 +91,18 @@ TEST(Formats, ListedReceiptKinds) {
 
 }  // namespace
 }  // namespace serwis::export_
+
+namespace serwis::export_ {
+namespace {
+
+TEST(Formats, FixedMatchesStr) {
+  const double values[] = {0,     -0.0,   0.004,    -0.004,  0.005,     1.005,    2.675,
+                           -2.675, 123.456, -123.455, 1e6 / 3, 99999.995, 123456789.125,
+                           -0.5,  1234567.891234};
+  const std::pair<int, int> formats[] = {{16, 6}, {12, 2}, {12, 6}, {16, 2}, {5, 2}, {3, 0}};
+  for (double v : values)
+    for (auto [w, d] : formats) EXPECT_EQ(Fixed(v, w, d), runtime::Str(v, w, d)) << v << " " << w << "." << d;
+}
+
+}  // namespace
+}  // namespace serwis::export_

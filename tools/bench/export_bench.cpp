@@ -46,8 +46,11 @@ int main(int argc, char** argv) {
   setenv("SERWIS_TODAY", "2024-12-02", 1);
 
   auto t0 = Clock::now();
-  std::filesystem::remove_all(folder);
-  pid_t child = fork();
+  const bool reuse = std::getenv("EXPORT_BENCH_REUSE") != nullptr &&
+                     std::filesystem::exists(std::filesystem::path(folder) / "firma.dbf");
+  if (!reuse) std::filesystem::remove_all(folder);
+  pid_t child = reuse ? 0 : fork();
+  if (reuse) child = -1;
   if (child == 0) {
     sample::SampleOptions o;
     o.folder = folder, o.documents = documents, o.lines_per_document = lines;
@@ -56,8 +59,10 @@ int main(int argc, char** argv) {
     _exit(s.ok() ? 0 : 1);
   }
   int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  if (child > 0) {
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+  }
   std::printf("generated %d documents, %d lines in %.2f s\n", documents, documents * lines,
               Since(t0));
 
@@ -85,6 +90,8 @@ int main(int argc, char** argv) {
   p.SetConsole(false);
   p.SetPrinterOn(true);
 
+  struct rusage before {};
+  getrusage(RUSAGE_SELF, &before);
   t0 = Clock::now();
   runtime::Table* dow = runtime::WorkAreas::Global().TableAt(5);
   (void)dow->SetOrder(2);
@@ -98,7 +105,12 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &ru);
   std::ifstream in("VAT_R.TXT", std::ios::binary);
   const long written = std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
-  std::printf("register export %s: %.3f s, %ld lines written, peak memory %.1f MB\n",
-              ok ? "done" : "FAILED", seconds, written, ru.ru_maxrss / 1024.0);
+  auto cpu = [](const struct rusage& r) {
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+  };
+  std::printf("register export %s: %.3f s (cpu %.3f s), %ld lines written, peak memory %.1f MB\n",
+              ok ? "done" : "FAILED", seconds, cpu(ru) - cpu(before), written,
+              ru.ru_maxrss / 1024.0);
   return 0;
 }
