@@ -2,6 +2,7 @@
 // every record kept, the orders of the index catalogue, and the stock merge.
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ namespace {
 constexpr const char* kCopy = "xxx";
 
 int Station() { return static_cast<int>(NumVar("STACJA")); }
+std::string Upper(std::string text);
 
 // Re-creates the table open in `area` from `fields`, keeping every record
 // that is not deleted: the copy is durable before the table is replaced, so
@@ -42,6 +44,14 @@ bool Recreate(int area, const std::string& file, const std::string& alias,
   (void)table->SetOrder(0);
   const std::string copy_path = TablePath(kCopy);
   if (platform::file_exists(std::string(kCopy) + ".dbf")) (void)platform::delete_file(std::string(kCopy) + ".dbf");
+  // The copy names its table, so that a start after a stop mid-way knows
+  // whose records it holds.
+  (void)platform::delete_file(std::string(kCopy) + ".txt");
+  if (!DOKLEJ_TXT(std::string(kCopy) + ".txt", Upper(file))) {
+    Unavailable(kCopy);
+    return false;
+  }
+  SyncFile(std::string(kCopy) + ".txt");
   if (!CopyTo(*table, copy_path).ok()) {
     Unavailable(kCopy);
     return false;
@@ -64,6 +74,42 @@ bool Recreate(int area, const std::string& file, const std::string& alias,
   }
   UpgradeReached("refilled");
   (void)platform::delete_file(std::string(kCopy) + ".dbf");
+  (void)platform::delete_file(std::string(kCopy) + ".txt");
+  return true;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A re-creation of this table that stopped half-way left its records in the
+// copy: when the table holds fewer records than the copy (it was deleted,
+// re-created empty or refilled in part), it is filled again from the copy.
+// A copy that is not this table's is left for the next upgrade to replace.
+bool RecoverInterruptedUpgrade(const std::string& file, const std::vector<FieldSpec>& fields) {
+  const std::string note = std::string(kCopy) + ".txt";
+  if (!platform::file_exists(std::string(kCopy) + ".dbf") || !platform::file_exists(note)) return true;
+  std::string owner;
+  {
+    std::ifstream in(platform::to_host_path(note), std::ios::binary);
+    std::getline(in, owner);
+  }
+  while (!owner.empty() && (owner.back() == '\r' || owner.back() == ' ')) owner.pop_back();
+  if (owner != Upper(file)) return true;
+  std::unique_ptr<DbfTable> copy;
+  if (!DbfTable::Open(TablePath(kCopy), false, &copy).ok()) return true;
+  const std::uint32_t kept = copy->RecCount();
+  copy->Close();
+  std::unique_ptr<DbfTable> table;
+  if (!FILE_X(file + ".dbf") && !CreateTable(file, fields).ok()) return false;
+  if (!DbfTable::Open(TablePath(file), true, &table).ok()) return false;
+  if (table->RecCount() < kept) {
+    if (!table->Zap().ok() || !AppendFrom(*table, TablePath(kCopy)).ok()) return false;
+  }
+  table->Close();
+  (void)platform::delete_file(std::string(kCopy) + ".dbf");
+  (void)platform::delete_file(note);
   return true;
 }
 
@@ -112,6 +158,10 @@ PassResult RunTablePass(const TablePass& pass, const LayoutContext& context,
   if (layout == nullptr) throw runtime::RuntimeError("no layout for table " + pass.id);
   const std::string file = ResolveFileName(layout->file, hh, Station());
   const std::string alias = layout->alias.empty() ? pass.id : layout->alias;
+  if (!RecoverInterruptedUpgrade(file, ResolveFields(*layout, context))) {
+    Unavailable(file);
+    return PassResult::kFailed;
+  }
   if (!FILE_X(file + ".dbf")) {
     if (!pass.create_missing) return PassResult::kAbsent;
     if (!CreateTable(file, ResolveFields(*layout, context)).ok()) {
