@@ -28,10 +28,13 @@ bool Has(std::string_view text, std::string_view word) {
 }  // namespace
 
 void PrepareDocument(LineValueInput& in) {
-  in.opis_half = Has(in.kind_opis, " 50/50 ");
-  in.half_text = in.opis_half || Has(in.kind_opis, "50\\50") || Has(in.odbiorca, " 50/50 ") ||
-                 Has(in.odbiorca, "50\\50");
-  in.internal_text = Has(in.kind_opis, "WEWN") || Has(in.kind_opis, "ODWROTNE");
+  // Only the kinds the rules ask about are searched.
+  const bool purchase = in.kind_s_z == "Z";
+  in.opis_half = in.kind_s_z == "D" && Has(in.kind_opis, " 50/50 ");
+  in.half_text = (purchase || in.kind_r_p + in.kind_s_z == "RD") &&
+                 (Has(in.kind_opis, " 50/50 ") || Has(in.kind_opis, "50\\50") ||
+                  Has(in.odbiorca, " 50/50 ") || Has(in.odbiorca, "50\\50"));
+  in.internal_text = purchase && (Has(in.kind_opis, "WEWN") || Has(in.kind_opis, "ODWROTNE"));
   in.prepared = true;
 }
 
