@@ -1,7 +1,7 @@
 #pragma once
-// Runs the register export job in this process the way the KSG.EXE program
-// does (entry routine, dispatch by the executable's name), on a data folder
-// written by the sample-firm generator.
+// Runs the built program as KSG.EXE (headless, keys scripted, today fixed,
+// drive C: inside the folder) on a data folder written by the sample-firm
+// generator.
 
 #include <filesystem>
 #include <string>
@@ -18,7 +18,7 @@ class JobFolder {
   ~JobFolder();
   const std::filesystem::path& path() const { return path_; }
 
-  // Runs KSG.EXE with scripted keys, today fixed.
+  // Runs KSG.EXE in the folder; returns its exit code.
   int Run(const std::string& keys, const std::string& today = "2024-12-02",
           const std::vector<std::string>& args = {});
   void Touch(const std::string& name) const;

@@ -4,13 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/keyboard.h"
-#include "runtime/call_registry.h"
-#include "runtime/variables.h"
-#include "runtime/work_area.h"
-#include "startup/entry.h"
-#include "store/init_dbf.h"
-#include "store/mem_file.h"
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace serwis::export_::testing {
 
@@ -27,35 +22,35 @@ JobFolder::JobFolder(int documents) {
   auto s = sample::WriteSampleFirm(o);
   if (!s.ok()) throw std::runtime_error("sample firm: " + s.message());
   old_ = fs::current_path();
-  fs::current_path(path_);
   fs::create_directories(path_ / "C");
-  setenv("SERWIS_DRIVE_C", (path_ / "C").c_str(), 1);
 }
 
 JobFolder::~JobFolder() {
-  runtime::WorkAreas::Global().CloseAll();
   fs::current_path(old_);
   fs::remove_all(path_);
 }
 
 int JobFolder::Run(const std::string& keys, const std::string& today,
                    const std::vector<std::string>& args) {
-  setenv("SERWIS_TODAY", today.c_str(), 1);
-  setenv("SERWIS_NOW", "12:00:00", 1);
-  runtime::WorkAreas::Global().CloseAll();
-  runtime::Variables::Global().Clear();
-  platform::clear_typeahead();
-  (void)platform::set_key_script(keys);
-  // The steps the store layer installs in the program: settings, a signed-in
-  // station 1, the store opened for the firm's period.
-  startup::StoreSteps& steps = startup::InstalledStoreSteps();
-  steps.load_settings = [] { (void)store::LoadSettings(); };
-  steps.sign_in = [] { return 1; };
-  steps.open_store = [](bool) { return store::INIT_DBF() == store::InitDbfResult::kOpen; };
-  steps.sign_out = [] {};
-  int code = startup::MAIN(args, (path_ / "KSG.EXE").string());
-  runtime::WorkAreas::Global().CloseAll();
-  return code;
+  const std::string program = std::string(SERWIS_BIN_DIR) + "/KSG.EXE";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(path_.c_str()) != 0) ::_exit(126);
+    ::setenv("SERWIS_SCREEN", "headless", 1);
+    ::setenv("SERWIS_TODAY", today.c_str(), 1);
+    ::setenv("SERWIS_NOW", "12:00:00", 1);
+    ::setenv("SERWIS_KEYS", keys.c_str(), 1);
+    ::setenv("SERWIS_DRIVE_C", (path_ / "C").c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void JobFolder::Touch(const std::string& name) const { std::ofstream(path_ / name).put('\n'); }

@@ -113,7 +113,7 @@ const std::vector<Contractor>& Contractors() {
        "123-456-78-90"},
       {"zo", "A002", "BETA S.A.", "", "ul. Krzywa 2", "30-002", "Krakow", "5260001122"},
       {"zo", "A003", "Sklep \"" + kZolw + "\", " + kLodz, "", "ul. " + kSlaska + " 3", "90-003",
-       kLodz, "PL 987-654-32-10"},
+       kLodz, "PL9876543210"},
       {"zo", "DETAL", "Klient detaliczny", "", "", "", "", ""},
       {"zd", "D017", "ALFA SP. Z O.O. - zakupy", "", "ul. Prosta 1", "00-001", "Warszawa",
        "1234567890"},
