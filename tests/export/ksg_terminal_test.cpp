@@ -1,0 +1,87 @@
+// KSG.EXE in a real terminal: a detached tmux session runs the program on
+// the sample month; the test types a period, a register name and a
+// conversion mode into the options form and checks the register written.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "export/job_fixture.h"
+
+namespace serwis::export_ {
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  ::pclose(p);
+  return out;
+}
+
+class Tmux {
+ public:
+  Tmux() : tmux_("tmux -u -f /dev/null -L serwis_ksg_" + std::to_string(::getpid())) {}
+  ~Tmux() { Shell(tmux_ + " kill-server 2>/dev/null"); }
+  bool Start(const std::string& folder) {
+    const std::string program = std::string(SERWIS_BIN_DIR) + "/KSG.EXE";
+    return Shell(tmux_ + " new-session -d -x 80 -y 25 -s t 'cd " + folder +
+               " && env -u SERWIS_SCREEN -u SERWIS_KEYS TERM=tmux-256color LANG=C.UTF-8 "
+               "LC_ALL=C.UTF-8 SERWIS_TODAY=2024-12-02 SERWIS_NOW=12:00:00 SERWIS_DRIVE_C=" +
+               folder + "/C " + program + "; echo EXIT=$?; sleep 5' 2>&1")
+        .empty();
+  }
+  std::string Screen() { return Shell(tmux_ + " capture-pane -p -t t"); }
+  void Keys(const std::string& args) { Shell(tmux_ + " send-keys -t t " + args); }
+  std::string WaitFor(const std::string& text) {
+    std::string s;
+    for (int i = 0; i < 200; ++i) {
+      s = Screen();
+      if (s.find(text) != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return s;
+  }
+
+ private:
+  std::string tmux_;
+};
+
+TEST(KsgTerminal, TypedPeriodRegisterNameAndConversionMode) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux not installed";
+  testing::JobFolder f;
+  Tmux tmux;
+  ASSERT_TRUE(tmux.Start(f.path().string()));
+  std::string s = tmux.WaitFor("Okres od - do  (dd.mm.rr): 01.11.2024 - 30.11.2024");
+  ASSERT_NE(s.find("EXPORT REJESTROW DO PROGRAMU KSG-KP/KH"), std::string::npos) << s;
+  // The cursor waits on the period: 5 to 12 November, no kind, register
+  // REJ1, folder and overwrite as they are, conversion 2 (852 to plain
+  // letters). A typed register name ends the form after the conversion.
+  tmux.Keys("05112024 Enter 12112024 Enter Enter REJ1 Enter Enter Enter 2 Enter");
+  s = tmux.WaitFor("\"REJ1\"");  // the viewer shows the file
+  tmux.Keys("Escape");
+  s = tmux.WaitFor("EXIT=");
+  EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
+  std::vector<std::string> l = f.Lines("C/VAT/VAT_R.TXT");
+  ASSERT_EQ(l.size(), 7u);
+  const char* numbers[] = {"\"FV 2\"", "\"FIS 24/11/05\"", "\"FV 3\"", "\"FK 1\"",
+                           "\"FV 123/2024\"", "\"E/11/2024\"", "\"FIS 24/11/12\""};
+  for (size_t i = 0; i < l.size(); ++i) {
+    EXPECT_EQ(l[i].substr(0, 9), "0,\"REJ1\",") << l[i];
+    EXPECT_NE(l[i].find(numbers[i]), std::string::npos) << l[i];
+  }
+  EXPECT_NE(l[0].find("\"Sklep *ZOLw*; LOdZ\""), std::string::npos) << l[0];
+  // The typed name and mode are kept in the settings file.
+  const std::string mem = f.Read("parametr.mem");
+  EXPECT_NE(mem.find("REJ1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace serwis::export_
