@@ -212,3 +212,52 @@ TEST(ExportJob, ContractorUnificationAndItsReport) {
 
 }  // namespace
 }  // namespace serwis::export_
+
+namespace serwis::export_ {
+namespace {
+
+// The same documents in November 2010: the buckets carry the old rates.
+TEST(ExportJob, MonthBefore2011) {
+  JobFolder f(0, 2010, 11);
+  f.Run("{PGDN}{ESC}", "2010-12-02");
+  std::vector<std::string> l = f.Lines("C/VAT/VAT_R.TXT");
+  ASSERT_EQ(l.size(), 15u);
+  const std::string unused = ",0,0.00,0.00,0.00";
+  std::string sixteen;
+  for (int i = 0; i < 16; ++i) sixteen += unused;
+  // FV 1: 8 and 23 per cent stand in fields 28-32 as they are; both also
+  // go to the rate groups, their VAT not being 7 or 22 per cent; 18 groups.
+  EXPECT_NE(l[0].find(",0.00,0.00,50.00,100.00,0.00,4.00,23.00,0.00,\"\","), std::string::npos)
+      << l[0];
+  EXPECT_EQ(l[0].substr(l[0].size() - 39 - sixteen.size()),
+            ",2,8.00,50.00,4.00,0,23.00,100.00,23.00" + sixteen);
+  // The merged day of the 4th recomputed at 22 and 7 per cent: 147.60
+  // gross gives VAT 26.62, 54.00 gives 3.53.
+  EXPECT_NE(l[1].find(",0.00,0.00,50.47,120.98,0.00,3.53,26.62,0.00,\"\","), std::string::npos)
+      << l[1];
+  // No simplified-bill repair before 2011: the RU line keeps its VAT.
+  EXPECT_NE(l[14].find(",0.00,0.00,0.00,50.00,0.00,0.00,11.50,0.00,\"\","), std::string::npos)
+      << l[14];
+}
+
+TEST(ExportJob, ConversionModesZeroToFive) {
+  const std::string cases[] = {
+      "Sklep *\xBE\xA2\x88w*; \x9D\xA2" "d\xAB",  // 0: as stored (852)
+      "Sklep *\xBEO\x88w*; \x9DO" "d\xAB",        // 1: Mazovia letters only
+      "Sklep *ZOLw*; LOdZ",                         // 2: 852 to plain
+      "Sklep *\xBE\xE0\x88w*; \x9D\xE0" "d\xAB",  // 3: Mazovia to 852 capitals
+      "Sklep *\xA1\xA3\x9Cw*; \x9C\xA3" "d\xA0",  // 4: 852 to Mazovia capitals
+      "Sklep *\xBE\xA2\x88w*; \x9D\xA2" "d\xAB",  // 5: saved, not applied here
+  };
+  JobFolder f;
+  for (int mode = 0; mode <= 5; ++mode) {
+    f.Run("{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}" + std::to_string(mode) + "{PGDN}{ESC}");
+    std::vector<std::string> l = f.Lines("C/VAT/VAT_R.TXT");
+    ASSERT_EQ(l.size(), 15u) << mode;
+    EXPECT_NE(l[2].find(",\"A003\",\"" + cases[mode] + "\","), std::string::npos)
+        << "mode " << mode << ": " << l[2];
+  }
+}
+
+}  // namespace
+}  // namespace serwis::export_

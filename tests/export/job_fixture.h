@@ -14,7 +14,7 @@ namespace serwis::export_::testing {
 class JobFolder {
  public:
   // Writes the demonstration month (or `documents` generated ones).
-  explicit JobFolder(int documents = 0);
+  explicit JobFolder(int documents = 0, int year = 2024, int month = 11);
   ~JobFolder();
   const std::filesystem::path& path() const { return path_; }
 

@@ -11,7 +11,7 @@ namespace serwis::export_::testing {
 
 namespace fs = std::filesystem;
 
-JobFolder::JobFolder(int documents) {
+JobFolder::JobFolder(int documents, int year, int month) {
   static int counter = 0;
   path_ = fs::temp_directory_path() /
           ("ksg_job_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
@@ -19,6 +19,7 @@ JobFolder::JobFolder(int documents) {
   sample::SampleOptions o;
   o.folder = path_.string();
   o.documents = documents;
+  o.year = year, o.month = month;
   auto s = sample::WriteSampleFirm(o);
   if (!s.ok()) throw std::runtime_error("sample firm: " + s.message());
   old_ = fs::current_path();
