@@ -246,6 +246,7 @@ bool Settlements(const LayoutContext& ctx, const std::string& hh) {
   fa.triggers.when_three = true;
   if (!Run(fa, ctx, hh)) return false;
   TablePass history("fa_nx", 8);
+  history.create_missing = true;
   history.triggers.when_three = true;
   if (!Run(history, ctx, hh)) return false;
   TablePass accounts("pk", 10);
@@ -295,6 +296,7 @@ bool Rebuild(bool without_opening) {
   const std::string found = FindPeriod(hh);
   if (found != hh || !platform::folder_exists(hh)) {
     hh = found;
+    (void)areas.Select(kFirmArea);
     if (REC_LOCK(1)) {
       (void)firm->Put(firm->FieldIndex("BMR"), Value(hh.substr(3, 2) + "." + hh.substr(0, 2)));
       UNLOCK();

@@ -1,0 +1,259 @@
+#include "store/init_ntx.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "startup/sign_in.h"
+#include "startup/store_fixture.h"
+#include "store/catalog_context.h"
+#include "store/catalog_layout.h"
+#include "store/init_dbf_internal.h"
+
+namespace serwis::startup {
+namespace {
+
+using runtime::Value;
+using testing::StoreFolder;
+namespace fs = std::filesystem;
+
+class Rebuild : public StoreFolder {
+ protected:
+  void SetUp() override {
+    StoreFolder::SetUp();
+    ASSERT_EQ(IN_NET(true), 1);
+  }
+  void TearDown() override {
+    store::init_dbf::SetUpgradeProbe({});
+    StoreFolder::TearDown();
+  }
+  static bool Run(const std::string& mode = "BEZ_INIT_DBF") { return store::INIT_NTX(mode); }
+  // Key expressions of the period's stock orders as, as2, as3 ... in order.
+  static std::vector<std::string> StockKeys() {
+    std::vector<std::string> keys;
+    auto t = Open("24\\11\\as");
+    for (int n = 1; n <= 6; ++n) {
+      const std::string file = n == 1 ? "24/11/as.ntx" : "24/11/as" + std::to_string(n) + ".ntx";
+      if (!fs::exists(file)) break;
+      if (!t->OpenIndex(file).ok()) break;
+      keys.push_back(t->OrderKey(n));
+    }
+    return keys;
+  }
+  static void AddStock(const std::vector<std::pair<std::string, double>>& items) {
+    auto t = Open("24\\11\\as", true);
+    ASSERT_TRUE(t);
+    for (const auto& [indeks, ilosc] : items) {
+      ASSERT_TRUE(t->AppendBlank().ok());
+      (void)t->Put(t->FieldIndex("MAG"), Value("1"));
+      (void)t->Put(t->FieldIndex("INDEKS"), Value(indeks));
+      (void)t->Put(t->FieldIndex("ILOSC"), Value(ilosc));
+    }
+    (void)t->Close();
+  }
+  static std::vector<std::string> StockItems() {
+    std::vector<std::string> out;
+    auto t = Open("24\\11\\as");
+    for (auto s = t->GoTop(); s.ok() && !t->Eof(); s = t->Skip(1)) {
+      std::string indeks = t->Get(t->FieldIndex("INDEKS")).str();
+      out.push_back(indeks.substr(0, indeks.find(' ')));
+    }
+    return out;
+  }
+};
+
+TEST_F(Rebuild, StockOrdersFollowTheMarkers) {
+  const struct {
+    std::vector<std::string> markers;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {{}, {"mag+indeks", "nazwa"}},
+      {{"BUTY.TXT"}, {"mag+indeks", "indeks+mag"}},
+      {{"AS_CENA.TXT"}, {"mag+indeks", "nazwa", "mag+STR(cena2,7,2)"}},
+      // From here on the stock has the bar code (a marker taken away later
+      // does not take the field away).
+      {{"KOD13.TXT"}, {"mag+indeks", "DESCEND(kod13)", "nazwa"}},
+      {{"KOD13.TXT", "KOD13.PIC"}, {"mag+indeks", "DESCEND(kod13)+mag+indeks", "nazwa"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markers.empty() ? "none" : c.markers[0]);
+    for (const auto& m : {"BUTY.TXT", "KOD13.TXT", "KOD13.PIC", "AS_CENA.TXT"}) fs::remove(m);
+    for (const auto& m : c.markers) Touch(m);
+    ASSERT_TRUE(Run()) << ::testing::PrintToString(notices_);
+    EXPECT_EQ(StockKeys(), c.keys);
+  }
+}
+
+TEST_F(Rebuild, EveryTableOfThePeriodGetsItsOrders) {
+  Touch("KELNER.TXT");
+  ASSERT_TRUE(Run("")) << ::testing::PrintToString(notices_);
+  for (const char* file : {"dow1", "dow2", "dow3", "dow_qr1", "dowod1", "dowod2", "dowod3", "fa_N", "fa_N_", "fa_nx",
+                           "slow", "pk", "zo", "zo_nip", "zd", "zp", "zf"})
+    EXPECT_TRUE(fs::exists(std::string("24/11/") + file + ".ntx")) << file;
+  // The settlement history's key names its own alias and is kept as written.
+  auto history = Open("24\\11\\fa_nx");
+  ASSERT_TRUE(history->OpenIndex("24/11/fa_nx.ntx").ok());
+  EXPECT_EQ(history->OrderKey(1), "DTOS(r_data)+r_czas+fa_nx->zap+STR(RECNO(),6)");
+  // The store is open afterwards, as the opening leaves it.
+  ASSERT_NE(runtime::WorkAreas::Global().TableAt(6), nullptr);
+  EXPECT_EQ(runtime::WorkAreas::Global().TableAt(6)->OrderCount(), 3);
+}
+
+TEST_F(Rebuild, MissingPeriodFolderIsLookedForBackwards) {
+  auto set_period = [](const std::string& bmr) {
+    auto* firm = store::init_dbf::TableIn(1);
+    (void)firm->GoTop();
+    ASSERT_TRUE(firm->Put(firm->FieldIndex("BMR"), Value(bmr)).ok());
+    (void)firm->Commit();
+  };
+  fs::create_directories("24/08");
+  fs::create_directories("23/12");
+  ASSERT_TRUE(Run());
+  fs::rename("24/11/as.dbf", "23/12/as.dbf");
+  fs::copy_file("23/12/as.dbf", "24/08/as.dbf");
+  set_period("10.24");  // no folder: the latest month found backwards
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(runtime::cvar("HH"), "24\\08");
+  EXPECT_EQ(store::init_dbf::TableIn(1)->Get(store::init_dbf::TableIn(1)->FieldIndex("BMR")).str(), "08.24");
+  EXPECT_TRUE(Noticed("szukam 24\\09\\as.dbf"));
+  // This month's folder wins over the search.
+  fs::copy_file("24/08/as.dbf", "24/11/as.dbf");
+  set_period("10.24");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(runtime::cvar("HH"), "24\\11");
+}
+
+TEST_F(Rebuild, TillFilesOfTheDayArePackedIntoAZipArchive) {
+  Touch("PELMO_O.TXT");
+  fs::create_directories("PELMO_O");
+  std::ofstream("PELMO_O/KASA1.TXT") << "paragon 1\r\n";
+  std::ofstream("PELMO_O/KASA2.TXT") << "paragon 2\r\n";
+  Touch("PELMO_O/inne.dat");
+  ASSERT_TRUE(Run());
+  ASSERT_TRUE(fs::exists("PELMO_O/20241115.ZIP"));
+  EXPECT_FALSE(fs::exists("PELMO_O/KASA1.TXT"));
+  EXPECT_TRUE(fs::exists("PELMO_O/inne.dat"));
+  int error = 0;
+  zip_t* zip = zip_open("PELMO_O/20241115.ZIP", ZIP_RDONLY, &error);
+  ASSERT_NE(zip, nullptr);
+  EXPECT_EQ(zip_get_num_entries(zip, 0), 2);
+  zip_file_t* f = zip_fopen(zip, "KASA2.TXT", 0);
+  ASSERT_NE(f, nullptr);
+  char buf[32] = {};
+  EXPECT_EQ(zip_fread(f, buf, sizeof buf), 11);
+  EXPECT_EQ(std::string(buf), "paragon 2\r\n");
+  zip_fclose(f);
+  zip_close(zip);
+  // Today's archive exists: later files wait for tomorrow's.
+  std::ofstream("PELMO_O/KASA3.TXT") << "x";
+  ASSERT_TRUE(Run());
+  EXPECT_TRUE(fs::exists("PELMO_O/KASA3.TXT"));
+}
+
+TEST_F(Rebuild, OldWorkFilesAreCleared) {
+  Touch("ROB/wydruk01.prn");
+  Touch("ROB/d07.dbf");
+  Touch("PRN_W/dzis.prn");
+  Touch("PRN_W/wczoraj.prn");
+  Touch("PDF/stary.pdf");
+  Touch("PDF/nowy.pdf");
+  Touch("BEZ1");
+  Touch("BEZ2");
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time("PRN_W/wczoraj.prn", now - std::chrono::hours(24 * 400));
+  fs::last_write_time("PDF/stary.pdf", now - std::chrono::hours(24 * 400));
+  fs::last_write_time("PRN_W/dzis.prn", now);
+  setenv("SERWIS_TODAY", "", 1);  // file dates are compared with the real today
+  ASSERT_TRUE(Run());
+  EXPECT_TRUE(fs::exists("ROB/wydruk01.prn"));
+  EXPECT_FALSE(fs::exists("ROB/d07.dbf"));
+  EXPECT_TRUE(fs::exists("PRN_W/dzis.prn"));
+  EXPECT_FALSE(fs::exists("PRN_W/wczoraj.prn"));
+  EXPECT_FALSE(fs::exists("PDF/stary.pdf"));
+  EXPECT_TRUE(fs::exists("PDF/nowy.pdf"));
+  EXPECT_FALSE(fs::exists("BEZ1"));
+  EXPECT_FALSE(fs::exists("BEZ2"));
+}
+
+TEST_F(Rebuild, OperatorNamesLoseLeadingBlanksAndNumbersFollowTheOldDictionary) {
+  ASSERT_TRUE(store::DbfTable::Create("prawa.dbf", {{"NR", 'C', 1, 0}, {"NAZWISKO", 'C', 20, 0}}).ok());
+  {
+    auto t = Open("prawa", true);
+    ASSERT_TRUE(t->AppendBlank().ok());
+    (void)t->Put(1, Value("   Nowak"));
+    (void)t->Close();
+  }
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(FirstText("prawa", "NAZWISKO").substr(0, 6), "Nowak ");
+
+  auto fill = [](const std::string& table, const std::vector<std::tuple<std::string, double, std::string>>& rows) {
+    auto t = Open(table, true);
+    for (const auto& [rd, nrd, opis] : rows) {
+      ASSERT_TRUE(t->AppendBlank().ok());
+      (void)t->Put(t->FieldIndex("RD"), Value(rd));
+      (void)t->Put(t->FieldIndex("NRD"), Value(nrd));
+      (void)t->Put(t->FieldIndex("OPIS"), Value(opis));
+    }
+    (void)t->Close();
+  };
+  fill("24\\11\\slow", {{"FV ", 3, "Faktura"}, {"PZ ", 9, "Przyjecie"}, {"WZ ", 1, "Wydanie ZERUJ1.NRD"}});
+  fs::copy_file("24/11/slow.dbf", "24/11/slow_old.dbf");
+  {
+    auto old_dictionary = Open("24\\11\\slow_old", true);
+    for (auto s = old_dictionary->GoTop(); s.ok() && !old_dictionary->Eof(); s = old_dictionary->Skip(1))
+      (void)old_dictionary->Put(old_dictionary->FieldIndex("NRD"), Value(7));
+    (void)old_dictionary->Close();
+  }
+  ASSERT_TRUE(Run());
+  auto slow = Open("24\\11\\slow");
+  std::vector<double> numbers;
+  for (auto s = slow->GoTop(); s.ok() && !slow->Eof(); s = slow->Skip(1)) numbers.push_back(slow->Get(slow->FieldIndex("NRD")).num());
+  EXPECT_EQ(numbers, (std::vector<double>{7, 9, 1}));
+  EXPECT_TRUE(Noticed("Sprawdzam nrd w slow"));
+}
+
+// A stop at any point of a stock re-creation: the next rebuild finds every
+// record in the table or puts them back from the copy.
+TEST_F(Rebuild, InterruptedStockUpgradeLosesNoRecord) {
+  for (const char* stage : {"copied", "recreated", "refilled"}) {
+    SCOPED_TRACE(stage);
+    fs::remove("KOD13.TXT");
+    ASSERT_TRUE(Run());
+    AddStock({{"A", 1}, {"B", 2}, {"C", 3}});
+    Touch("KOD13.TXT");  // the stock must be re-created with the bar code
+    const std::string at = stage;
+    store::init_dbf::SetUpgradeProbe([at](std::string_view s) {
+      if (s == at) throw std::runtime_error("stopped");
+    });
+    EXPECT_THROW(Run(), std::runtime_error);
+    store::init_dbf::SetUpgradeProbe({});
+    runtime::WorkAreas::Global().CloseAll();
+    ASSERT_TRUE(store::init_dbf::OpenInArea(1, "firma", "firma", true, 1).ok());
+    ASSERT_TRUE(Run()) << ::testing::PrintToString(notices_);
+    EXPECT_EQ(StockItems(), (std::vector<std::string>{"A", "B", "C"}));
+    auto as = Open("24\\11\\as");
+    EXPECT_GE(as->FieldIndex("KOD13"), 0);
+    as.reset();
+    EXPECT_FALSE(fs::exists("xxx.dbf"));
+    // Empty the stock again for the next stage.
+    auto t = Open("24\\11\\as", true);
+    ASSERT_TRUE(t->Zap().ok());
+  }
+}
+
+TEST_F(Rebuild, ArgumentThreeSumsDuplicateStockRecords) {
+  ASSERT_TRUE(Run());
+  AddStock({{"A", 1.5}, {"B", 2}, {"A", 2.25}, {"C", 4}, {"B", 1}});
+  runtime::set_var("WWW", Value("3"));
+  ASSERT_TRUE(Run());
+  auto t = Open("24\\11\\as");
+  std::vector<std::pair<std::string, double>> got;
+  for (auto s = t->GoTop(); s.ok() && !t->Eof(); s = t->Skip(1))
+    got.emplace_back(t->Get(t->FieldIndex("INDEKS")).str().substr(0, 1), t->Get(t->FieldIndex("ILOSC")).num());
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, double>>{{"A", 3.75}, {"B", 3}, {"C", 4}}));
+}
+
+}  // namespace
+}  // namespace serwis::startup
