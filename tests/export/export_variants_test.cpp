@@ -136,3 +136,43 @@ TEST(ExportVariants, KasadokhFormat) {
 
 }  // namespace
 }  // namespace serwis::export_
+
+namespace serwis::export_ {
+namespace {
+
+// A header entered twice (same kind and number, warehouse set) is deleted
+// by the cash export and written once.
+TEST(ExportVariants, DuplicateHeaderDeletedByTheCashExport) {
+  JobFolder f;
+  const std::string base = (f.path() / "24" / "11").string();
+  {
+    std::unique_ptr<store::DbfTable> t;
+    ASSERT_TRUE(store::DbfTable::Open(base + "/dowod.dbf", true, &t).ok());
+    ASSERT_TRUE(t->OpenIndex(base + "/dowod1.ntx").ok());
+    ASSERT_TRUE(t->OpenIndex(base + "/dowod2.ntx").ok());
+    ASSERT_TRUE(t->SetOrder(1).ok());
+    ASSERT_TRUE(t->Seek(runtime::Value("FV        2"), false).ok());
+    ASSERT_TRUE(t->Found());
+    std::vector<runtime::Value> copy;
+    for (int i = 0; i < t->FieldCount(); ++i) copy.push_back(t->Get(i));
+    ASSERT_TRUE(t->AppendBlank().ok());
+    for (int i = 0; i < t->FieldCount(); ++i) ASSERT_TRUE(t->Put(i, copy[size_t(i)]).ok());
+    ASSERT_TRUE(t->Close().ok());
+  }
+  f.Run("{ENTER}{ENTER}KP {PGDN}{ESC}");
+  std::vector<std::string> l = f.Lines("C/VAT/KASABUF.TXT");
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_NE(l[1].find("\"FV\",2,"), std::string::npos);
+  EXPECT_EQ(l[2].find("\"FV\",2,"), std::string::npos);
+  std::unique_ptr<store::DbfTable> t;
+  ASSERT_TRUE(store::DbfTable::Open(base + "/dowod.dbf", false, &t).ok());
+  t->SetDeletedHidden(false);
+  int deleted = 0;
+  ASSERT_TRUE(t->GoTop().ok());
+  for (; !t->Eof(); (void)t->Skip(1))
+    if (t->Deleted()) ++deleted;
+  EXPECT_EQ(deleted, 1);
+}
+
+}  // namespace
+}  // namespace serwis::export_
