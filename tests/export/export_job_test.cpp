@@ -261,3 +261,19 @@ TEST(ExportJob, ConversionModesZeroToFive) {
 
 }  // namespace
 }  // namespace serwis::export_
+
+namespace serwis::export_ {
+namespace {
+
+TEST(ExportJob, AllSalesOrAllPurchases) {
+  JobFolder f;
+  f.Run("{ENTER}{ENTER}Z{PGDN}{ESC}");
+  EXPECT_EQ(Names(f.Lines("C/VAT/VAT_R.TXT")),
+            (std::vector<std::string>{"PZ", "PK", "FKZ", "IU", "KZ"}));
+  f.Run("{ENTER}{ENTER}S{PGDN}{ESC}");
+  EXPECT_EQ(Names(f.Lines("C/VAT/VAT_R.TXT")),
+            (std::vector<std::string>{"FV", "SD", "FV", "SD", "FV", "FK", "SD", "FV", "WZ", "RU"}));
+}
+
+}  // namespace
+}  // namespace serwis::export_
