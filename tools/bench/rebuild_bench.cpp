@@ -1,0 +1,81 @@
+// The full store rebuild (INIT_NTX with the opening) on a generated period:
+// 1,000,000 document lines, 200,000 headers, 50,000 stock items by default.
+// The rebuild runs in a child process, so the peak memory reported is its
+// own. Prints figures; never fails.
+//
+//   rebuild_bench [folder] [stock_items contractors headers lines]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "runtime/variables.h"
+#include "sample_period/sample_period.h"
+#include "startup/shared_variables.h"
+#include "startup/sign_in.h"
+#include "store/init_ntx.h"
+
+using namespace serwis;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+double Cpu() {
+  struct timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sample::PeriodOptions o;
+  o.folder = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "serwis_rebuild_bench").string();
+  if (argc >= 6) {
+    o.size.stock_items = std::atoi(argv[2]);
+    o.size.contractors = std::atoi(argv[3]);
+    o.size.headers = std::atoi(argv[4]);
+    o.size.lines = std::atoi(argv[5]);
+  }
+  std::filesystem::remove_all(o.folder);
+  auto t0 = Clock::now();
+  if (auto s = sample::WritePeriod(o); !s.ok()) {
+    std::fprintf(stderr, "generator: %s\n", s.message().c_str());
+    return 0;
+  }
+  std::printf("period written: %d stock items, %d contractors, %d headers, %d lines in %.2f s\n",
+              o.size.stock_items, o.size.contractors, o.size.headers, o.size.lines, Since(t0));
+  std::fflush(stdout);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("SERWIS_SCREEN", "headless", 1);
+    setenv("SERWIS_TODAY", "2024-11-15", 1);
+    setenv("SERWIS_DRIVE_C", (std::filesystem::path(o.folder) / "C").c_str(), 1);
+    if (chdir(o.folder.c_str()) != 0) _exit(3);
+    startup::DeclareSharedVariables();
+    runtime::Variables::Global().DeclarePublic("WWW", runtime::Value(""));
+    const int station = startup::IN_NET(true);
+    if (station != 1) _exit(4);
+    const auto t = Clock::now();
+    const double c = Cpu();
+    const bool done = store::INIT_NTX();
+    std::printf("rebuild (INIT_NTX, opening included): %s, %.2f s wall, %.2f s CPU\n", done ? "done" : "FAILED",
+                Since(t), Cpu() - c);
+    std::fflush(stdout);
+    _exit(done ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  std::printf("peak memory of the rebuild process: %.1f MB (exit %d)\n", double(usage.ru_maxrss) / 1024.0,
+              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  return 0;
+}
