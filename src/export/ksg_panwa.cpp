@@ -1,5 +1,8 @@
 #include "export/ksg_panwa.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "export/work_table.h"
 #include "export/work_table_file.h"
 #include "runtime/conversions.h"
+#include "runtime/expression.h"
 #include "runtime/work_area.h"
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
@@ -38,25 +42,28 @@ void LockedWrite(runtime::Table* t, F&& write) {
 
 // Field indexes of the document lines, resolved once.
 struct LineColumns {
-  int data, rd, nrd, r_p, s_z, odb, kto, nb, podatek0, podatek, wartosc, ilosc, cena0, mag,
-      indeks, nazwa, dolar_i;
+  int data, rd, nrd, r_p, s_z, odb, kto, nb, podatek0, podatek, wartosc, ilosc, cena0, mag, indeks,
+      nazwa, dolar_i;
   explicit LineColumns(const runtime::Table* t)
-      : data(t->FieldIndex("DATA")), rd(t->FieldIndex("RD")), nrd(t->FieldIndex("NRD")),
-        r_p(t->FieldIndex("R_P")), s_z(t->FieldIndex("S_Z")), odb(t->FieldIndex("ODB")),
-        kto(t->FieldIndex("KTO")), nb(t->FieldIndex("NB")), podatek0(t->FieldIndex("PODATEK0")),
-        podatek(t->FieldIndex("PODATEK")), wartosc(t->FieldIndex("WARTOSC")),
-        ilosc(t->FieldIndex("ILOSC")), cena0(t->FieldIndex("CENA0")), mag(t->FieldIndex("MAG")),
-        indeks(t->FieldIndex("INDEKS")), nazwa(t->FieldIndex("NAZWA")),
+      : data(t->FieldIndex("DATA")),
+        rd(t->FieldIndex("RD")),
+        nrd(t->FieldIndex("NRD")),
+        r_p(t->FieldIndex("R_P")),
+        s_z(t->FieldIndex("S_Z")),
+        odb(t->FieldIndex("ODB")),
+        kto(t->FieldIndex("KTO")),
+        nb(t->FieldIndex("NB")),
+        podatek0(t->FieldIndex("PODATEK0")),
+        podatek(t->FieldIndex("PODATEK")),
+        wartosc(t->FieldIndex("WARTOSC")),
+        ilosc(t->FieldIndex("ILOSC")),
+        cena0(t->FieldIndex("CENA0")),
+        mag(t->FieldIndex("MAG")),
+        indeks(t->FieldIndex("INDEKS")),
+        nazwa(t->FieldIndex("NAZWA")),
         dolar_i(t->FieldIndex("DOLAR_I")) {}
 };
 
-std::string S(const runtime::Table* t, int i) {
-  if (i < 0) return {};
-  std::string_view raw = t->Raw(i);
-  if (!raw.empty() && t->Field(i).type == 'C') return std::string(raw);
-  runtime::Value v = t->Get(i);
-  return v.is_char() ? v.str() : std::string();
-}
 double N(const runtime::Table* t, int i) {
   if (i < 0) return 0;
   runtime::Value v = t->Get(i);
@@ -88,6 +95,125 @@ class GoodsCache {
  private:
   std::unordered_map<std::string, Goods> cache_;
 };
+
+// The fields of one document line the aggregation reads.
+struct LineRow {
+  uint32_t recno = 0;
+  std::string rd, nrd, nb, podatek0, r_p, s_z, odb, kto, mag, indeks, nazwa;
+  runtime::Date data;
+  double ilosc = 0, cena0 = 0, wartosc = 0, podatek = 0, dolar_i = 0;
+};
+
+// The lines of the walk, kept compactly: the character fields of each line
+// side by side in one text, the numbers beside it.
+class LineRows {
+ public:
+  LineRows(const runtime::Table* t, bool with_name) : c_(t), with_name_(with_name) {
+    const int fields[] = {c_.rd,  c_.nrd, c_.nb,  c_.podatek0, c_.r_p,  c_.s_z,
+                          c_.odb, c_.kto, c_.mag, c_.indeks,   c_.nazwa};
+    size_t at = 0;
+    for (size_t i = 0; i < kTexts; ++i) {
+      int f = fields[i];
+      size_t w = f < 0 || (i == kTexts - 1 && !with_name) ? 0 : size_t(t->Field(f).width);
+      spans_[i] = {at, w};
+      at += w;
+    }
+    width_ = at;
+  }
+
+  void Add(const runtime::Table* t) {
+    const int fields[] = {c_.rd,  c_.nrd, c_.nb,  c_.podatek0, c_.r_p,  c_.s_z,
+                          c_.odb, c_.kto, c_.mag, c_.indeks,   c_.nazwa};
+    for (size_t i = 0; i < kTexts; ++i) {
+      if (spans_[i].second == 0) continue;
+      std::string_view raw = t->Raw(fields[i]);
+      if (raw.size() == spans_[i].second) {
+        text_.append(raw);
+      } else {
+        runtime::Value v = t->Get(fields[i]);
+        text_ += PadRight(v.is_char() ? v.str() : std::string(), spans_[i].second);
+      }
+    }
+    Numbers n;
+    n.recno = t->RecNo();
+    runtime::Value d = c_.data >= 0 ? t->Get(c_.data) : runtime::Value();
+    n.data = d.is_date() ? d.date() : runtime::Date{};
+    n.ilosc = N(t, c_.ilosc), n.cena0 = N(t, c_.cena0), n.wartosc = N(t, c_.wartosc);
+    n.podatek = N(t, c_.podatek), n.dolar_i = N(t, c_.dolar_i);
+    numbers_.push_back(n);
+  }
+
+  size_t size() const { return numbers_.size(); }
+
+  LineRow Row(size_t i) const {
+    LineRow r;
+    const char* base = text_.data() + i * width_;
+    std::string* texts[] = {&r.rd,  &r.nrd, &r.nb,  &r.podatek0, &r.r_p,  &r.s_z,
+                            &r.odb, &r.kto, &r.mag, &r.indeks,   &r.nazwa};
+    for (size_t k = 0; k < kTexts; ++k) texts[k]->assign(base + spans_[k].first, spans_[k].second);
+    const Numbers& n = numbers_[i];
+    r.recno = n.recno, r.data = n.data, r.ilosc = n.ilosc, r.cena0 = n.cena0;
+    r.wartosc = n.wartosc, r.podatek = n.podatek, r.dolar_i = n.dolar_i;
+    return r;
+  }
+
+ private:
+  static constexpr size_t kTexts = 11;
+  struct Numbers {
+    uint32_t recno;
+    runtime::Date data;
+    double ilosc, cena0, wartosc, podatek, dolar_i;
+  };
+  LineColumns c_;
+  bool with_name_;
+  std::array<std::pair<size_t, size_t>, kTexts> spans_{};
+  size_t width_ = 0;
+  std::string text_;
+  std::vector<Numbers> numbers_;
+};
+
+// The lines from the current position to the end of file in the current
+// order, as positions into `rows`. When the order's key expression is known
+// the table is read in record order (with read-ahead) and the lines sorted
+// by that key, ties in record order as the index keeps them; otherwise the
+// order is walked.
+std::vector<uint32_t> LinesFromPosition(runtime::Table* t, LineRows* rows) {
+  std::vector<uint32_t> order;
+  if (t == nullptr || t->Eof()) return order;
+  const int current = t->Order();
+  runtime::Expression key;
+  const bool sortable = current > 0 &&
+                        runtime::Expression::Compile(t->OrderKey(current), &key).ok() &&
+                        AreaTable(kLineArea) == t && key.Bind(kLineArea).ok();
+  if (!sortable) {
+    for (; !t->Eof(); t->Skip(1)) {
+      order.push_back(uint32_t(rows->size()));
+      rows->Add(t);
+    }
+    return order;
+  }
+  std::string first, k;
+  key.EvaluateText(first);
+  const size_t key_width = first.size();
+  const uint32_t start = t->RecNo();
+  std::string keys;  // the keys of the kept lines, each key_width long
+  (void)t->SetOrder(0);
+  for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+    key.EvaluateText(k);
+    k.resize(key_width, ' ');
+    const int cmp = k.compare(first);
+    if (cmp < 0 || (cmp == 0 && t->RecNo() < start)) continue;
+    keys += k;
+    order.push_back(uint32_t(rows->size()));
+    rows->Add(t);
+  }
+  (void)t->SetOrder(current);
+  (void)t->GoTo(start);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return keys.compare(a * key_width, key_width, keys, b * key_width, key_width) < 0;
+  });
+  return order;
+}
 
 struct Filters {
   runtime::Date from, to;
@@ -159,90 +285,99 @@ bool KSG_PANWA() {
   std::string previous, last_key;
   size_t last_at = 0;
   LineValueInput doc;  // kind and header part of the current document
+  std::optional<LineRows> rows;
+  std::vector<uint32_t> walk;
   if (lines != nullptr) {
-    const LineColumns c(lines);
-    for (; !lines->Eof(); lines->Skip(1)) {
-      std::string rd = S(lines, c.rd), nrd = S(lines, c.nrd), nb = S(lines, c.nb);
-      std::string podatek0 = S(lines, c.podatek0);
-      if (from_2011 && rd == "RU " && nb == "B" && podatek0.rfind("NP", 0) != 0) {
-        KOR_RU(rd + nrd);
-        podatek0 = S(lines, c.podatek0);
-      }
-      const std::string s_z = S(lines, c.s_z);
-      if (!KeepsKind(f, rd, s_z)) continue;
-      const std::string mag = S(lines, c.mag), indeks = S(lines, c.indeks);
-      if (!f.opa.empty() && indeks.rfind(f.opa, 0) == 0) continue;
-      if (!f.t_w_o_k.empty()) {
-        const Goods& g = goods.Get(mag + indeks);
-        if (g.found && g.t_w_o_k.rfind(f.t_w_o_k, 0) == 0) continue;
-      }
-      if (!f.nazwa.empty() && S(lines, c.nazwa).find(f.nazwa) != std::string::npos) continue;
-      const runtime::Date data = lines->Get(c.data).date();
-      if (data < f.from || data > f.to || (s_z != "S" && s_z != "Z")) continue;
-      const std::string kind_number = rd + nrd;
-      if (kind_number != previous) {
-        previous = kind_number;
-        doc = LineValueInput{};
-        auto k = kind_cache.find(rd);
-        if (k == kind_cache.end()) {
-          LineValueInput kind;
-          if (kinds != nullptr && kinds->Seek(runtime::Value(rd), true).ok() && kinds->Found()) {
-            kind.kind_r_p = Text(kinds, "R_P"), kind.kind_s_z = Text(kinds, "S_Z");
-            kind.kind_opis = Text(kinds, "OPIS");
-          }
-          k = kind_cache.emplace(rd, kind).first;
+    rows.emplace(lines, !f.nazwa.empty());
+    walk = LinesFromPosition(lines, &*rows);
+  }
+  for (uint32_t line : walk) {
+    LineRow row = rows->Row(line);
+    if (from_2011 && row.rd == "RU " && row.nb == "B" && row.podatek0.rfind("NP", 0) != 0) {
+      // The repair writes the line itself: position on it first.
+      if (lines->RecNo() != row.recno) (void)lines->GoTo(row.recno);
+      KOR_RU(row.rd + row.nrd);
+      row.podatek0 = Text(lines, "PODATEK0");
+      row.podatek = Number(lines, "PODATEK");
+    }
+    const std::string& rd = row.rd;
+    const std::string& nrd = row.nrd;
+    const std::string& s_z = row.s_z;
+    const std::string& podatek0 = row.podatek0;
+    if (!KeepsKind(f, rd, s_z)) continue;
+    const std::string& mag = row.mag;
+    const std::string& indeks = row.indeks;
+    if (!f.opa.empty() && indeks.rfind(f.opa, 0) == 0) continue;
+    if (!f.t_w_o_k.empty()) {
+      const Goods& g = goods.Get(mag + indeks);
+      if (g.found && g.t_w_o_k.rfind(f.t_w_o_k, 0) == 0) continue;
+    }
+    if (!f.nazwa.empty() && row.nazwa.find(f.nazwa) != std::string::npos) continue;
+    const runtime::Date data = row.data;
+    if (data < f.from || data > f.to || (s_z != "S" && s_z != "Z")) continue;
+    const std::string kind_number = rd + nrd;
+    if (kind_number != previous) {
+      previous = kind_number;
+      doc = LineValueInput{};
+      auto k = kind_cache.find(rd);
+      if (k == kind_cache.end()) {
+        LineValueInput kind;
+        if (kinds != nullptr && kinds->Seek(runtime::Value(rd), true).ok() && kinds->Found()) {
+          kind.kind_r_p = Text(kinds, "R_P"), kind.kind_s_z = Text(kinds, "S_Z");
+          kind.kind_opis = Text(kinds, "OPIS");
         }
-        doc.kind_r_p = k->second.kind_r_p, doc.kind_s_z = k->second.kind_s_z;
-        doc.kind_opis = k->second.kind_opis;
-        if (headers != nullptr) {
-          (void)headers->Seek(runtime::Value(kind_number), true);
-          if (headers->Found()) run.header_recno[kind_number] = headers->RecNo();
-          if (!headers->Eof()) {
-            doc.odbiorca = Text(headers, "ODBIORCA"), doc.waluta = Text(headers, "WALUTA");
-            doc.kurs = Number(headers, "KURS"), doc.kurs_1 = Number(headers, "KURS_1");
-          }
-        }
-        doc.stored_values = stored_values, doc.no_half_vat = no_half_vat;
-        PrepareDocument(doc);
+        k = kind_cache.emplace(rd, kind).first;
       }
-      int y = 0, m = 0, d = 0;
-      runtime::SplitDate(data, &y, &m, &d);
-      if (m != month) continue;
-      std::string key = runtime::Dtos(data);
-      key += kind_number;
-      size_t at;
-      if (key == last_key) {
-        at = last_at;
-      } else if (auto it = by_key.find(key); it != by_key.end()) {
-        at = it->second;
+      doc.kind_r_p = k->second.kind_r_p, doc.kind_s_z = k->second.kind_s_z;
+      doc.kind_opis = k->second.kind_opis;
+      if (headers != nullptr) {
+        (void)headers->Seek(runtime::Value(kind_number), true);
+        if (headers->Found()) run.header_recno[kind_number] = headers->RecNo();
+        if (!headers->Eof()) {
+          doc.odbiorca = Text(headers, "ODBIORCA"), doc.waluta = Text(headers, "WALUTA");
+          doc.kurs = Number(headers, "KURS"), doc.kurs_1 = Number(headers, "KURS_1");
+        }
+      }
+      doc.stored_values = stored_values, doc.no_half_vat = no_half_vat;
+      PrepareDocument(doc);
+    }
+    int y = 0, m = 0, d = 0;
+    runtime::SplitDate(data, &y, &m, &d);
+    if (m != month) continue;
+    std::string key = runtime::Dtos(data);
+    key += kind_number;
+    size_t at;
+    if (key == last_key) {
+      at = last_at;
+    } else if (auto it = by_key.find(key); it != by_key.end()) {
+      at = it->second;
+    } else {
+      WorkRecord r;
+      r.data = data, r.rd = rd, r.nrd = nrd, r.r_p = row.r_p, r.s_z = s_z;
+      r.odb = row.odb, r.kto = row.kto;
+      if (header_jpk) {
+        std::string flags = PadRight(Text(headers, "JPK_XX"), 20);
+        for (char& ch : flags) ch = (ch == 'T' || ch == '1') ? '1' : ' ';
+        r.jpk_xx = flags;
       } else {
-        WorkRecord r;
-        r.data = data, r.rd = rd, r.nrd = nrd, r.r_p = S(lines, c.r_p), r.s_z = s_z;
-        r.odb = S(lines, c.odb), r.kto = S(lines, c.kto);
-        if (header_jpk) {
-          std::string flags = PadRight(Text(headers, "JPK_XX"), 20);
-          for (char& ch : flags) ch = (ch == 'T' || ch == '1') ? '1' : ' ';
-          r.jpk_xx = flags;
-        } else {
-          r.jpk_xx = std::string(20, ' ');
-        }
-        if (header_type) r.typ_dok = PadRight(Text(headers, "TYP_DOK"), 6);
-        at = records.size();
-        by_key.emplace(key, at);
-        records.push_back(std::move(r));
+        r.jpk_xx = std::string(20, ' ');
       }
-      last_key = key, last_at = at;
-      WorkRecord& r = records[at];
-      const double ilosc = N(lines, c.ilosc), cena0 = N(lines, c.cena0);
-      r.wartosc0 += runtime::NEWROUND(ilosc * cena0, 2);
-      doc.wartosc = N(lines, c.wartosc), doc.podatek = N(lines, c.podatek);
-      doc.ilosc = ilosc, doc.cena0 = cena0, doc.dolar_i = N(lines, c.dolar_i);
-      doc.podatek0 = podatek0;
-      AddLine(r, BucketOf(podatek0), LineValueOf(doc), s_z == "S", nb == "N");
-      if (gtu_period && s_z == "S") {
-        const Goods& g = goods.Get(mag + indeks);
-        if (g.found) MarkGoodsClass(r, g.gr_tow);
-      }
+      if (header_type) r.typ_dok = PadRight(Text(headers, "TYP_DOK"), 6);
+      at = records.size();
+      by_key.emplace(key, at);
+      records.push_back(std::move(r));
+    }
+    last_key = key, last_at = at;
+    WorkRecord& r = records[at];
+    const double ilosc = row.ilosc, cena0 = row.cena0;
+    r.wartosc0 += runtime::NEWROUND(ilosc * cena0, 2);
+    doc.wartosc = row.wartosc, doc.podatek = row.podatek;
+    doc.ilosc = ilosc, doc.cena0 = cena0, doc.dolar_i = row.dolar_i;
+    doc.podatek0 = podatek0;
+    AddLine(r, BucketOf(podatek0), LineValueOf(doc), s_z == "S", row.nb == "N");
+    if (gtu_period && s_z == "S") {
+      const Goods& g = goods.Get(mag + indeks);
+      if (g.found) MarkGoodsClass(r, g.gr_tow);
     }
   }
 
