@@ -134,6 +134,16 @@ TEST_F(StartedFolder, SlotsLeftTakenAreReportedAndRebuildTheIndexes) {
   EXPECT_EQ(std::count(still.begin(), still.end(), '\n'), 1) << still;
 }
 
+TEST_F(StartedFolder, MissingStockIndexHandsTheOpeningToTheRebuild) {
+  fs::remove(P("24/11/as.ntx"));
+  fs::remove(P("24/11/dow1.ntx"));
+  const RunResult run = RunProgram(dir_, {});
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  EXPECT_TRUE(fs::exists(P("24/11/as.ntx")));
+  EXPECT_TRUE(fs::exists(P("24/11/dow1.ntx")));
+  EXPECT_EQ(SlotsOf(dir_), std::string(30, '0'));
+}
+
 TEST_F(StartedFolder, AJobThatFailsLeavesItsSlotForTheNextLoneStation) {
   const RunResult run = RunProgram(dir_, {"NIE_MA_TAKIEJ"});
   EXPECT_EQ(run.exit_code, 1);
