@@ -277,3 +277,23 @@ TEST(ExportJob, AllSalesOrAllPurchases) {
 
 }  // namespace
 }  // namespace serwis::export_
+
+namespace serwis::export_ {
+namespace {
+
+// "?" in the conversion field asks in a menu; the choice is the mode.
+TEST(ExportJob, ConversionModeChosenFromTheHelpMenu) {
+  JobFolder f;
+  f.Run("{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}?{PGDN}2{ESC}");
+  std::vector<std::string> l = f.Lines("C/VAT/VAT_R.TXT");
+  ASSERT_EQ(l.size(), 15u);
+  EXPECT_NE(l[2].find("\"Sklep *ZOLw*; LOdZ\""), std::string::npos) << l[2];
+  // Esc in the menu gives mode 0.
+  f.Run("{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}?{PGDN}{ESC}{ESC}");
+  l = f.Lines("C/VAT/VAT_R.TXT");
+  ASSERT_EQ(l.size(), 15u);
+  EXPECT_NE(l[2].find("\"Sklep *\xBE\xA2\x88w*; \x9D\xA2" "d\xAB\""), std::string::npos) << l[2];
+}
+
+}  // namespace
+}  // namespace serwis::export_
