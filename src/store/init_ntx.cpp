@@ -403,7 +403,8 @@ void AfterOpening(const std::string& hh) {
   if (!op.empty() && op[0].size > 0 && hh == Hh(today) && !FILE_X(log) && !platform::file_date(log, &unused))
     CallIfRegistered("KAS_KANTY");
   auto ask = [&](const char* marker, const std::string& question, const char* routine, const char* renamed) {
-    const bool yes = runtime::CallByName("OKNO", {Value(question), Value("N")}).logical();
+    const Value answer = CallIfRegistered("OKNO", {Value(question), Value("N")});
+    const bool yes = answer.is_logical() && answer.logical();
     if (yes) {
       CallIfRegistered(routine);
     } else {

@@ -243,6 +243,43 @@ TEST_F(Rebuild, InterruptedStockUpgradeLosesNoRecord) {
   }
 }
 
+TEST_F(Rebuild, UnfinishedMonthClosesAreShownBeforeTheRebuild) {
+  Touch("ZAMKNIJ/X2024_10.TXT");
+  ASSERT_TRUE(Run(""));
+  EXPECT_GE(ScreensShowing("MASZ ZLE ZAMKNIETY MIESIAC"), 1);
+  EXPECT_GE(ScreensShowing("Rok 2024  miesiac 10"), 1);
+  EXPECT_GE(ScreensShowing("Zmien biezacy okres i jeszcze raz zamknij"), 1);
+  // Not when the caller reopens the tables itself.
+  screens_.clear();
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(ScreensShowing("MASZ ZLE ZAMKNIETY MIESIAC"), 0);
+}
+
+TEST_F(Rebuild, ReconciliationQuestionsRunTheirJobOrPutTheMarkerAside) {
+  std::vector<std::string> asked, ran;
+  std::string answer = "N";
+  runtime::RegisterRoutine("OKNO", [&](const std::vector<Value>& a) {
+    asked.push_back(a[0].str());
+    return Value(answer == "T");
+  });
+  runtime::RegisterRoutine("SCAL_ZO_ZD", [&](const std::vector<Value>&) {
+    ran.push_back("SCAL_ZO_ZD");
+    return Value(true);
+  });
+  Touch("SCAL_O_D.TXT");
+  Touch("SCAL_O_D.TX_");
+  ASSERT_TRUE(Run(""));
+  EXPECT_EQ(asked, (std::vector<std::string>{"24\\11: scalic zo, zd ?"}));
+  EXPECT_TRUE(ran.empty());
+  EXPECT_FALSE(fs::exists("SCAL_O_D.TXT"));
+  EXPECT_TRUE(fs::exists("SCAL_O_D.TX_"));
+  Touch("SCAL_O_D.TXT");
+  answer = "T";
+  ASSERT_TRUE(Run(""));
+  EXPECT_EQ(ran, (std::vector<std::string>{"SCAL_ZO_ZD"}));
+  EXPECT_TRUE(fs::exists("SCAL_O_D.TXT"));
+}
+
 TEST_F(Rebuild, ArgumentThreeSumsDuplicateStockRecords) {
   ASSERT_TRUE(Run());
   AddStock({{"A", 1.5}, {"B", 2}, {"A", 2.25}, {"C", 4}, {"B", 1}});
