@@ -83,5 +83,31 @@ TEST(KsgTerminal, TypedPeriodRegisterNameAndConversionMode) {
   EXPECT_NE(mem.find("REJ1"), std::string::npos);
 }
 
+// The refusals of the job are shown in the message window for a second.
+TEST(KsgTerminal, RefusalMessages) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux not installed";
+  struct Case {
+    const char* keys;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Enter Enter XX PageDown", "BRAK XX  W PARAMETRACH DOWODOW"},
+      {"Enter Enter MM PageDown", "MM  NIE DOTYCZY ZAKUPOW - SPRZEDAZY"},
+      {"27112024 Enter PageDown", "Brak     w okresie 27.11.2024-30.11.2024"},
+  };
+  for (const Case& c : cases) {
+    testing::JobFolder f;
+    Tmux tmux;
+    ASSERT_TRUE(tmux.Start(f.path().string()));
+    tmux.WaitFor("Okres od - do");
+    tmux.Keys(c.keys);
+    std::string s = tmux.WaitFor(c.message);
+    EXPECT_NE(s.find(c.message), std::string::npos) << s;
+    s = tmux.WaitFor("EXIT=");
+    EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
+    EXPECT_FALSE(f.Exists("C/VAT/VAT_R.TXT")) << c.message;
+  }
+}
+
 }  // namespace
 }  // namespace serwis::export_
