@@ -267,6 +267,23 @@ bool IsProductionExecutable() {
   return false;
 }
 
+// Kinds of the period's dictionary that carry an export description.
+int CountExportDescriptions(const std::string& hh) {
+  std::unique_ptr<DbfTable> slow;
+  if (!FILE_X(hh + "\\slow.dbf") || !DbfTable::Open(TablePath(hh + "\\slow"), false, &slow).ok()) return 0;
+  std::vector<int> fields;
+  for (const char* name : {"KSG_OPIS", "KSG_RT", "KSG_RV"})
+    if (const int i = slow->FieldIndex(name); i >= 0) fields.push_back(i);
+  int count = 0;
+  for (Status s = slow->GoTop(); s.ok() && !slow->Eof(); s = slow->Skip(1))
+    for (int i : fields)
+      if (slow->Get(i).str().find_first_not_of(' ') != std::string::npos) {
+        ++count;
+        break;
+      }
+  return count;
+}
+
 std::string Hh(const platform::DateTime& d) { return runtime::STR2(d.year % 100) + "\\" + runtime::STR2(d.month); }
 
 // The rebuild proper (steps before the opening).
@@ -331,6 +348,9 @@ bool Rebuild(bool without_opening) {
   if (!ContractorLists(ctx, hh, without_opening)) return false;
   // 12-13.
   if (!Documents(ctx, hh)) return false;
+  // The export descriptions of the dictionary are kept through a
+  // re-creation only when some kind has one.
+  SetRunVar("ILE_KSG", Value(CountExportDescriptions(hh)));
   TablePass dictionary("slow", 9);
   dictionary.create_missing = true;
   dictionary.triggers.when_three = true;

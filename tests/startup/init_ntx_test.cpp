@@ -280,6 +280,26 @@ TEST_F(Rebuild, ReconciliationQuestionsRunTheirJobOrPutTheMarkerAside) {
   EXPECT_TRUE(fs::exists("SCAL_O_D.TXT"));
 }
 
+TEST_F(Rebuild, ArgumentThreeKeepsExportDescriptionsOnlyWhereTheDictionaryHasThem) {
+  ASSERT_TRUE(Run());
+  runtime::set_var("WWW", Value("3"));
+  ASSERT_TRUE(Run());
+  EXPECT_LT(Open("24\\11\\slow")->FieldIndex("KSG_OPIS"), 0) << "no kind had one";
+  runtime::set_var("WWW", Value(""));
+  ASSERT_TRUE(Run());  // a dictionary without them gets them back, blank
+  {
+    auto slow = Open("24\\11\\slow", true);
+    ASSERT_GE(slow->FieldIndex("KSG_OPIS"), 0);
+    ASSERT_TRUE(slow->AppendBlank().ok());
+    (void)slow->Put(slow->FieldIndex("RD"), Value("FV "));
+    (void)slow->Put(slow->FieldIndex("KSG_OPIS"), Value("Sprzedaz towarow"));
+    (void)slow->Close();
+  }
+  runtime::set_var("WWW", Value("3"));
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(FirstText("24\\11\\slow", "KSG_OPIS").substr(0, 16), "Sprzedaz towarow");
+}
+
 TEST_F(Rebuild, ArgumentThreeSumsDuplicateStockRecords) {
   ASSERT_TRUE(Run());
   AddStock({{"A", 1.5}, {"B", 2}, {"A", 2.25}, {"C", 4}, {"B", 1}});
