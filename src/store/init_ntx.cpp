@@ -111,6 +111,30 @@ bool StockRepairs(const LayoutContext& ctx, const std::string& hh) {
   return true;
 }
 
+// Dates written with the wrong century (years 1900-1949, from programs that
+// kept two-digit years) are moved forward a hundred years. Works on the
+// table open exclusively in `area`; the notice names the file once.
+void ConvertCentury(int area, const std::string& file) {
+  DbfTable* t = TableIn(area);
+  std::vector<int> dates;
+  for (int i = 0; i < t->FieldCount(); ++i)
+    if (t->Field(i).type == 'D') dates.push_back(i);
+  if (dates.empty()) return;
+  bool noticed = false;
+  (void)t->SetOrder(0);
+  for (Status s = t->GoTop(); s.ok() && !t->Eof(); s = t->Skip(1)) {
+    for (int i : dates) {
+      const std::string_view raw = t->Raw(i);
+      if (raw.size() < 8 || raw[0] != '1' || raw[1] != '9' || raw[2] > '4' || raw[2] < '0') continue;
+      if (!noticed) {
+        Notice("Konwertuje daty w pliku " + file, 1);
+        noticed = true;
+      }
+      (void)t->Put(i, Value(runtime::Stod("20" + std::string(raw.substr(2)))));
+    }
+  }
+}
+
 bool Run(const TablePass& pass, const LayoutContext& ctx, const std::string& hh) {
   return RunTablePass(pass, ctx, hh) != PassResult::kFailed;
 }
@@ -205,6 +229,10 @@ bool Documents(const LayoutContext& ctx, const std::string& hh) {
   lines.create_missing = true;
   lines.triggers.when_empty = lines.triggers.when_three = true;
   lines.triggers.message = "Zaciagam dow.dbf";
+  lines.before_indexes = [&] {
+    ConvertCentury(5, hh + "\\dow");
+    return true;
+  };
   if (!Run(lines, ctx, hh)) return false;
   TablePass qr("dow_qr", 15);
   qr.create_missing = true;
@@ -217,7 +245,8 @@ bool Documents(const LayoutContext& ctx, const std::string& hh) {
   // The customer-name order is a convenience of one installation: when its
   // key cannot be built the headers are still usable.
   headers.optional_orders = {"dowod3"};
-  headers.before_indexes = [] {
+  headers.before_indexes = [&] {
+    ConvertCentury(6, hh + "\\dowod");
     Notice("Indeksowanie pliku dowod.dbf", 1);
     return true;
   };
@@ -244,6 +273,10 @@ bool Settlements(const LayoutContext& ctx, const std::string& hh) {
   TablePass fa("fa_n", 7);
   fa.create_missing = true;
   fa.triggers.when_three = true;
+  fa.before_indexes = [&] {
+    ConvertCentury(7, hh + "\\fa_N");
+    return true;
+  };
   if (!Run(fa, ctx, hh)) return false;
   TablePass history("fa_nx", 8);
   history.create_missing = true;

@@ -11,6 +11,7 @@
 #include "store/catalog_context.h"
 #include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
+#include "runtime/conversions.h"
 
 namespace serwis::startup {
 namespace {
@@ -298,6 +299,25 @@ TEST_F(Rebuild, ArgumentThreeKeepsExportDescriptionsOnlyWhereTheDictionaryHasThe
   runtime::set_var("WWW", Value("3"));
   ASSERT_TRUE(Run());
   EXPECT_EQ(FirstText("24\\11\\slow", "KSG_OPIS").substr(0, 16), "Sprzedaz towarow");
+}
+
+TEST_F(Rebuild, DatesOfTheWrongCenturyAreMovedForward) {
+  ASSERT_TRUE(Run());
+  {
+    auto dow = Open("24\\11\\dow", true);
+    for (const char* date : {"19241105", "20241106", "19501107"}) {
+      ASSERT_TRUE(dow->AppendBlank().ok());
+      (void)dow->Put(dow->FieldIndex("DATA"), Value(runtime::Stod(date)));
+    }
+    (void)dow->Close();
+  }
+  ASSERT_TRUE(Run());
+  auto dow = Open("24\\11\\dow");
+  std::vector<std::string> dates;
+  for (auto s = dow->GoTop(); s.ok() && !dow->Eof(); s = dow->Skip(1))
+    dates.push_back(runtime::Dtos(dow->Get(dow->FieldIndex("DATA")).date()));
+  EXPECT_EQ(dates, (std::vector<std::string>{"20241105", "20241106", "19501107"}));
+  EXPECT_TRUE(Noticed("Konwertuje daty w pliku 24\\11\\dow"));
 }
 
 TEST_F(Rebuild, ArgumentThreeSumsDuplicateStockRecords) {
