@@ -1,6 +1,7 @@
 #include "store/init_ntx.h"
 
 #include <cctype>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,6 +202,25 @@ bool LanguageAndBatches(const LayoutContext& ctx, const std::string& hh) {
   return true;
 }
 
+// The discounts carry the customer's KOMU; it is copied again from the
+// customers table (the discount table is open exclusively in area 88).
+void RefreshDiscountOwners(const std::string& hh) {
+  DbfTable* rabat = TableIn(88);
+  const int odb = rabat->FieldIndex("ODB"), komu = rabat->FieldIndex("KOMU");
+  std::unique_ptr<DbfTable> zo;
+  if (odb < 0 || komu < 0 || !DbfTable::Open(TablePath(hh + "\\zo"), false, &zo).ok()) return;
+  const int zo_odb = zo->FieldIndex("ODB"), zo_komu = zo->FieldIndex("KOMU");
+  if (zo_odb < 0 || zo_komu < 0) return;
+  std::map<std::string, Value> owners;
+  for (Status s = zo->GoTop(); s.ok() && !zo->Eof(); s = zo->Skip(1)) owners.emplace(zo->Get(zo_odb).str(), zo->Get(zo_komu));
+  Notice("Odswiezam KOMU w hlp\\rabat.dbf", 2);
+  (void)rabat->SetOrder(0);
+  for (Status s = rabat->GoTop(); s.ok() && !rabat->Eof(); s = rabat->Skip(1)) {
+    auto it = owners.find(rabat->Get(odb).str());
+    if (it != owners.end()) (void)rabat->Put(komu, it->second);
+  }
+}
+
 bool ContractorLists(const LayoutContext& ctx, const std::string& hh, bool without_opening) {
   const std::pair<const char*, int> lists[] = {{"zo", 3}, {"zd", 103}, {"zp", 104}, {"zf", 203}, {"zn", 204}};
   for (auto [id, area] : lists) {
@@ -217,6 +237,7 @@ bool ContractorLists(const LayoutContext& ctx, const std::string& hh, bool witho
       Unavailable("hlp\\rabat");
       return false;
     }
+    RefreshDiscountOwners(hh);
     const bool built = BuildOrders("rabat", 88, ctx, {});
     runtime::WorkAreas::Global().Close(88);
     if (!built) return false;

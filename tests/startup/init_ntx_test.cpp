@@ -320,6 +320,37 @@ TEST_F(Rebuild, DatesOfTheWrongCenturyAreMovedForward) {
   EXPECT_TRUE(Noticed("Konwertuje daty w pliku 24\\11\\dow"));
 }
 
+TEST_F(Rebuild, DiscountsGetTheirCustomersOwnerAndAnIndex) {
+  ASSERT_TRUE(Run());
+  {
+    auto zo = Open("24\\11\\zo", true);
+    ASSERT_TRUE(zo->AppendBlank().ok());
+    (void)zo->Put(zo->FieldIndex("ODB"), Value("K1"));
+    (void)zo->Put(zo->FieldIndex("KOMU"), Value("HANDL1"));
+    (void)zo->Close();
+  }
+  fs::create_directories("hlp");
+  ASSERT_TRUE(store::DbfTable::Create("hlp/rabat.dbf", {{"ODB", 'C', 8, 0}, {"MAG", 'C', 1, 0},
+                                                        {"INDEKS", 'C', 8, 0}, {"KOMU", 'C', 8, 0}})
+                  .ok());
+  {
+    auto rabat = Open("hlp\\rabat", true);
+    for (const char* odb : {"K1", "K9"}) {
+      ASSERT_TRUE(rabat->AppendBlank().ok());
+      (void)rabat->Put(0, Value(odb));
+      (void)rabat->Put(3, Value("STARY"));
+    }
+    (void)rabat->Close();
+  }
+  ASSERT_TRUE(Run());
+  auto rabat = Open("hlp\\rabat");
+  std::vector<std::string> owners;
+  for (auto s = rabat->GoTop(); s.ok() && !rabat->Eof(); s = rabat->Skip(1)) owners.push_back(rabat->Get(3).str());
+  EXPECT_EQ(owners, (std::vector<std::string>{"HANDL1  ", "STARY   "}));
+  ASSERT_TRUE(rabat->OpenIndex("hlp/rabat.ntx").ok());
+  EXPECT_EQ(rabat->OrderKey(1), "odb+mag+indeks");
+}
+
 TEST_F(Rebuild, ArgumentThreeSumsDuplicateStockRecords) {
   ASSERT_TRUE(Run());
   AddStock({{"A", 1.5}, {"B", 2}, {"A", 2.25}, {"C", 4}, {"B", 1}});
