@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scenario/scenario_helpers.h"
@@ -98,6 +99,24 @@ TEST_F(StartedFolder, StationBesideOthersTakesTheFirstFreeSlotAndGivesItBack) {
     EXPECT_EQ(SlotsOf(dir_), c.taken + std::string(30 - c.taken.size(), '0')) << "own slot freed, others kept";
   }
   EXPECT_FALSE(fs::exists(P("bledy.txt"))) << "nobody was alone";
+}
+
+// Programs started together beside a working station: each takes a slot
+// under the firm record's lock and gives it back, so the slot string ends as
+// it began and every program did its run.
+TEST_F(StartedFolder, ProgramsStartedTogetherEachTakeAndGiveBackASlot) {
+  SetSlots("?");
+  auto other = Hold(P("firma.dbf"), false);
+  fs::remove_all(P("rob"));
+  std::vector<std::thread> runs;
+  std::vector<int> codes(3, -1);
+  for (int i = 0; i < 3; ++i) runs.emplace_back([&, i] { codes[size_t(i)] = RunProgram(dir_, {}).exit_code; });
+  for (auto& t : runs) t.join();
+  EXPECT_EQ(codes, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(SlotsOf(dir_), "?" + std::string(29, '0'));
+  EXPECT_TRUE(fs::exists(P("rob/d02.dbf")));
+  EXPECT_FALSE(fs::exists(P("rob/d01.dbf"))) << "slot 1 stays with the working station";
+  EXPECT_FALSE(fs::exists(P("bledy.txt")));
 }
 
 TEST_F(StartedFolder, NoFreeSlotRefusesTheSignIn) {
