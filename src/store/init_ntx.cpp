@@ -456,6 +456,7 @@ void PriceChecker(const LayoutContext& ctx, const std::string& hh) {
     return;
   std::unique_ptr<DbfTable> as;
   if (!DbfTable::Open(TablePath(hh + "\\as"), false, &as).ok()) return;
+  (void)as->OpenIndex(IndexPath(hh + "\\as"));  // the lowest warehouse first
   (void)as->GoTop();
   const int mag = as->FieldIndex("MAG");
   const bool due = as->RecCount() > 0 && mag >= 0 && as->Get(mag).str() < "1";

@@ -153,6 +153,13 @@ TEST_F(StartedFolder, SlotsLeftTakenAreReportedAndRebuildTheIndexes) {
   EXPECT_EQ(std::count(still.begin(), still.end(), '\n'), 1) << still;
 }
 
+TEST_F(StartedFolder, HandHeldExportEndsAfterTheOpeningWithTheSlotFreed) {
+  const RunResult run = RunProgram(dir_, {"888"});
+  EXPECT_EQ(run.exit_code, 0) << "ended by the opening, no job dispatched";
+  EXPECT_FALSE(fs::exists(P("error.log")));
+  EXPECT_EQ(SlotsOf(dir_), std::string(30, '0'));
+}
+
 TEST_F(StartedFolder, MissingStockIndexHandsTheOpeningToTheRebuild) {
   fs::remove(P("24/11/as.ntx"));
   fs::remove(P("24/11/dow1.ntx"));
