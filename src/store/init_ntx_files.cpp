@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/colour.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
 #include "runtime/conversions.h"
@@ -67,7 +68,8 @@ void ShowUnfinishedCloses() {
   if (files.empty()) return;
   auto& scr = platform::screen();
   scr.clear();
-  scr.put(5, 10, "MASZ ZLE ZAMKNIETY MIESIAC");
+  // Blinking: the background bit, as the DOS screen shows it.
+  scr.put(5, 10, "MASZ ZLE ZAMKNIETY MIESIAC", platform::parse_colour("W+/N*").standard);
   scr.put(6, 10, std::string(26, '='));
   int row = 8;
   for (const auto& f : files) {
