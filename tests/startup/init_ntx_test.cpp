@@ -11,6 +11,7 @@
 #include "store/catalog_context.h"
 #include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
+#include "store/catalog_test_context.h"
 #include "runtime/conversions.h"
 
 namespace serwis::startup {
@@ -349,6 +350,38 @@ TEST_F(Rebuild, DiscountsGetTheirCustomersOwnerAndAnIndex) {
   EXPECT_EQ(owners, (std::vector<std::string>{"HANDL1  ", "STARY   "}));
   ASSERT_TRUE(rabat->OpenIndex("hlp/rabat.ntx").ok());
   EXPECT_EQ(rabat->OrderKey(1), "odb+mag+indeks");
+}
+
+TEST_F(Rebuild, OldTransferOrdersMoveToTheYearArchiveOnceThereAreMany) {
+  store::testing::FakeContext ctx;
+  ASSERT_TRUE(store::DbfTable::Create("PP.DBF", store::ToDbfFields(store::ResolveFields(*store::FindStoreTable("pp"), ctx)))
+                  .ok());
+  auto fill = [](int old_orders, int recent_orders) {
+    auto pp = Open("PP.DBF", true);
+    (void)pp->Zap();
+    for (int i = 0; i < old_orders + recent_orders; ++i) {
+      ASSERT_TRUE(pp->AppendBlank().ok());
+      (void)pp->Put(pp->FieldIndex("DATA"), Value(runtime::Stod(i < old_orders ? "20240901" : "20241110")));
+      (void)pp->Put(pp->FieldIndex("ODB"), Value(std::to_string(i)));
+    }
+    (void)pp->Close();
+  };
+  fill(10, 190);  // 200 orders: not yet
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Open("PP.DBF")->RecCount(), 200u);
+  EXPECT_FALSE(fs::exists("PP2024.dbf"));
+  fill(10, 191);
+  runtime::set_var("J_PP_PLIK", Value("PACZKA    "));  // orders kept elsewhere
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Open("PP.DBF")->RecCount(), 201u);
+  runtime::set_var("J_PP_PLIK", Value(std::string(10, ' ')));
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Open("PP.DBF")->RecCount(), 191u);
+  ASSERT_TRUE(fs::exists("PP2024.dbf"));
+  auto archive = Open("PP2024.dbf");
+  EXPECT_EQ(archive->RecCount(), 10u);
+  (void)archive->GoTop();
+  EXPECT_EQ(runtime::Dtos(archive->Get(archive->FieldIndex("DATA")).date()), "20240901");
 }
 
 TEST_F(Rebuild, ArgumentThreeSumsDuplicateStockRecords) {
