@@ -449,7 +449,7 @@ const std::vector<TableLayout>& WorkTables() {
            {"_X_", 'C', 1, 0},
        }},
       // Station contractor-by-tax-number work file
-      {"zooo", "rob\\zooo_{NN}", "zooo", 153, "Part 3.3",
+      {"zooo", "rob\\zooo_{NN}", "zooo", 153, "contractor identification by tax number",
        {
            {"ODB", 'C', 8, 0},
            {"O_D", 'C', 1, 0},

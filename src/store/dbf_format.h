@@ -39,7 +39,7 @@ struct DbfHeader {
   std::vector<DbfField> fields;
 };
 
-// Checks one field specification (name, type, width, decimals) for creation.
+// Checks one field descriptor (name, type, width, decimals) for creation.
 Status ValidateField(const DbfField& field);
 
 // Builds a header for a new, empty table: offsets, record length and header
