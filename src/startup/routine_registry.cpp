@@ -6,6 +6,7 @@
 #include "formats/pdf_zorena.h"
 #include "platform/screen.h"
 #include "runtime/call_registry.h"
+#include "store/net_routines.h"
 #include "startup/settings_steps.h"
 #include "ui/entry_form.h"
 #include "ui/message_window.h"
@@ -61,6 +62,10 @@ void RegisterMessageWindows() {
 
 void RegisterAllRoutines() {
   RegisterMessageWindows();
+  // The store reports opening progress and short notices through the
+  // program's message windows.
+  store::SetStoreNotices({[](std::string_view text) { ui::OKNO_PROGRESS(text); },
+                          [](std::string_view text) { ui::OKNO_(text); }});
   ui::RegisterReportRoutines();
   ui::RegisterPrintRoutines();
   RegisterPdfWriter();
