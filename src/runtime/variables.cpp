@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/paths.h"
 #include "runtime/runtime_error.h"
 
 namespace serwis::runtime {
@@ -14,31 +15,6 @@ std::string UpperName(std::string_view name) {
   }
   return s;
 }
-
-namespace {
-
-// "*" any run, "?" one character; the name is already upper case.
-bool Matches(std::string_view pattern, std::string_view name) {
-  size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
-}  // namespace
 
 // Each name maps to a stack of bindings; the back one is visible. A public
 // binding sits at the bottom (scope 0); private bindings carry the depth of
@@ -133,7 +109,7 @@ std::vector<std::string> Variables::NamesMatching(std::string_view pattern) cons
   std::string pat = UpperName(pattern);
   std::vector<std::string> out;
   for (const auto& [key, stack] : impl_->names) {
-    if (!stack.empty() && Matches(pat, key)) out.push_back(key);
+    if (!stack.empty() && platform::wildcard_match(pat, key)) out.push_back(key);
   }
   std::sort(out.begin(), out.end());
   return out;
