@@ -1,29 +1,69 @@
 #include "runtime/printer.h"
 
+#include <cctype>
+
 #include "platform/paths.h"
+#include "platform/printer.h"
 #include "platform/screen.h"
 #include "runtime/conversions.h"
 #include "runtime/variables.h"
 
 namespace serwis::runtime {
 
-PrinterChannel::~PrinterChannel() {
-  if (file_) std::fclose(file_);
-}
+PrinterChannel::~PrinterChannel() { CloseTarget(); }
 
 PrinterChannel& PrinterChannel::Global() {
-  static PrinterChannel channel;
+  // The print host is set up first, so that it is still there when the
+  // channel ends at program exit and submits what a device still holds.
+  static PrinterChannel& channel = [] () -> PrinterChannel& {
+    platform::print_host();
+    static PrinterChannel c;
+    return c;
+  }();
   return channel;
 }
 
-Status PrinterChannel::SetPrinterTo(std::string_view target, bool overwrite) {
+bool IsPrinterDevice(std::string_view target) {
+  size_t b = target.find_first_not_of(' ');
+  if (b == std::string_view::npos) return false;
+  size_t e = target.find_last_not_of(' ');
+  std::string name(target.substr(b, e - b + 1));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name == "LPT1" || name == "LPT2" || name == "PRN";
+}
+
+Status PrinterChannel::CloseTarget() {
+  Status result;
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;
   }
+  if (device_) {
+    device_ = false;
+    if (!job_.empty()) {
+      platform::Status sent = platform::print_raw(target_, target_, job_);
+      result = sent.ok() ? Status::Ok()
+                         : Status::IoError("printing to " + target_ + " failed: " +
+                                           sent.message());
+      last_job_ = result;
+    }
+    job_.clear();
+  }
+  return result;
+}
+
+Status PrinterChannel::SetPrinterTo(std::string_view target, bool overwrite) {
+  Status closed = CloseTarget();
   target_.clear();
   row_ = col_ = 0;
-  if (target.empty()) return Status::Ok();
+  if (target.empty()) return closed;
+  if (IsPrinterDevice(target)) {
+    // Appending or overwriting makes no difference to a printer: every
+    // opening starts a job of its own.
+    device_ = true;
+    target_ = std::string(target);
+    return Status::Ok();
+  }
   std::string path = platform::to_host_path(target);
   file_ = std::fopen(path.c_str(), overwrite ? "wb" : "ab");
   if (!file_) return Status::IoError("cannot open printer file " + std::string(target));
@@ -32,7 +72,9 @@ Status PrinterChannel::SetPrinterTo(std::string_view target, bool overwrite) {
 }
 
 void PrinterChannel::Write(std::string_view bytes) {
-  if (printer_on_ && file_) std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  if (!printer_on_) return;
+  if (file_) std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  else if (device_) job_.append(bytes);
 }
 
 // Console echo: the text continues at the screen cursor; CR LF moves the

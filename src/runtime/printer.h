@@ -4,6 +4,12 @@
 // while it is switched on, output goes to it (and to the screen too unless
 // console echo is off).
 //
+// A device is a printer of this host: while it is the target, the bytes
+// are collected, and when the target is switched away, closed, or the
+// channel ends they go to the print system as one raw job for that port
+// (platform print_raw, which maps the port to its queue). A device that got
+// no bytes gives no job. A file target is written as the output comes.
+//
 // Positioned output: a row below the current print row emits one CR LF per
 // row and resets the column; a column right of the current one emits spaces.
 // A row above the current one starts a new page: a form feed, then CR LF
@@ -31,11 +37,18 @@ class PrinterChannel {
   static PrinterChannel& Global();
 
   // Sets the printer target: a file path (created or truncated when
-  // overwrite, else appended), "LPT1"/"LPT2"/"PRN" (written to the file the
-  // platform maps the device to; here a file of that name), or "" to close.
+  // overwrite, else appended), a device "LPT1"/"LPT2"/"PRN" (any case,
+  // blanks around ignored; see the note above), or "" to close. The current
+  // target is closed first: a device's collected bytes are submitted then.
+  // Returns the result of opening the new target; closing with "" returns
+  // the result of that submission (also kept in LastJob()).
   Status SetPrinterTo(std::string_view target, bool overwrite = true);
   const std::string& Target() const { return target_; }
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return file_ != nullptr || device_; }
+  // Whether the current target is a printer device rather than a file.
+  bool IsDevice() const { return device_; }
+  // The result of the last device job submitted (Ok before the first).
+  const Status& LastJob() const { return last_job_; }
 
   // Output goes to the printer while this is on.
   void SetPrinterOn(bool on) { printer_on_ = on; }
@@ -64,8 +77,12 @@ class PrinterChannel {
  private:
   void Emit(std::string_view bytes);  // to the file and, with echo, screen
   void Write(std::string_view bytes);
+  Status CloseTarget();  // closes the file, or submits the device's job
 
   std::FILE* file_ = nullptr;
+  bool device_ = false;
+  std::string job_;  // bytes collected for the device target
+  Status last_job_ = Status::Ok();
   std::string target_;
   bool printer_on_ = false;
   bool console_ = true;
@@ -77,5 +94,9 @@ class PrinterChannel {
 // the default width, dates in the date format, logicals ".T."/".F.", NIL
 // as "NIL".
 std::string OutputText(const Value& v);
+
+// Whether a printer target names a printer device ("LPT1", "LPT2", "PRN";
+// any case, blanks around ignored) rather than a file.
+bool IsPrinterDevice(std::string_view target);
 
 }  // namespace serwis::runtime

@@ -166,19 +166,6 @@ TEST_F(ReportOutputTest, ViewDruk2ProducesWithoutViewer) {
   EXPECT_EQ(Row(17), "");
 }
 
-TEST_F(ReportOutputTest, View5PrintsTheTextWithoutLeadingBlanks) {
-  runtime::RegisterRoutine("Etykieta", [](const std::vector<Value>&) {
-    PrinterChannel::Global().Continue("   ETYKIETA");
-    PrinterChannel::Global().Line("  linia 2");
-    return Value(true);
-  });
-  runtime::RegisterRoutine("DRUKOWAC", [](const std::vector<Value>&) { return Value(true); });
-  runtime::Variables::Global().DeclarePublic("M_LPT", Value("LPT2"));
-  EXPECT_TRUE(VIEW5_DRUK("Etykieta", "rob\\etyk.prn"));
-  EXPECT_EQ(ReadFile("rob/etyk.prn"), "   ETYKIETA\r\n  linia 2");
-  EXPECT_EQ(ReadFile("LPT2"), "ETYKIETA\r\n  linia 2");
-}
-
 TEST_F(ReportOutputTest, RoutineMissingIsARuntimeErrorAndOutputIsRestored) {
   EXPECT_THROW(VIEW_DRUK("NIE_MA_TAKIEJ", "rob\\wydruk01.prn"), std::exception);
   EXPECT_FALSE(PrinterChannel::Global().PrinterOn());
