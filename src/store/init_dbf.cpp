@@ -27,6 +27,7 @@ namespace {
 constexpr int kFirmArea = 1;
 constexpr int kStockArea = 2;
 constexpr int kBufferArea = 4;
+constexpr int kQrBufferArea = 14;
 
 // The key the opening gives a settlement history it has to create.
 constexpr const char* kHistoryKey = "DTOS(R_DATA) + R_CZAS + ZAP + STR(RECNO(),6)";
@@ -202,6 +203,35 @@ bool OpenBuffer(const LayoutContext& ctx) {
   return true;
 }
 
+// The station's QR-code buffer, area 14: created when missing, ordered when
+// the installation keeps QR codes ("KOD_QR.TXT"). The file belongs to this
+// station alone, so a missing order is built on the spot.
+bool OpenQrBuffer(const LayoutContext& ctx) {
+  const std::string file = "rob\\dd_qr" + Station2();
+  const std::vector<FieldSpec> fields = ResolveFields(*FindStoreTable("dd_qr"), ctx);
+  const std::vector<IndexPlan> plans =
+      PlanIndexes("dd_qr", ctx, &fields, static_cast<int>(NumVar("STACJA")));
+  const bool missing = !FILE_X(file + ".dbf");
+  bool unordered = false;
+  for (const IndexPlan& plan : plans) unordered = unordered || !FILE_X(plan.file + ".ntx");
+  if (missing || unordered) {
+    std::unique_ptr<DbfTable> table;
+    Status s = missing ? CreateTable(file, fields) : Status::Ok();
+    if (s.ok()) s = DbfTable::Open(TablePath(file), true, &table);
+    for (const IndexPlan& plan : plans)
+      if (s.ok() && (missing || !FILE_X(plan.file + ".ntx")))
+        s = table->CreateIndex(IndexPath(plan.file), plan.expression);
+    if (table) table->Close();
+    if (!s.ok()) {
+      Unavailable(file);
+      return false;
+    }
+  }
+  std::vector<std::string> orders;
+  for (const IndexPlan& plan : plans) orders.push_back(plan.file);
+  return OpenWithIndexes(kQrBufferArea, file, "dd_qr", orders);
+}
+
 void ReleaseAllLocks() {
   auto& areas = runtime::WorkAreas::Global();
   for (int area = 1; area <= runtime::WorkAreas::kMaxArea; ++area)
@@ -320,8 +350,8 @@ InitDbfResult INIT_DBF(std::string_view period) {
   if (ctx.HasMarker("KROWA.TXT")) CallIfRegistered("RR_KROWA", {Value(1)});
   if (ctx.HasMarker("HURT_RTP.TXT") || ExecutableIsProduction()) CallIfRegistered("INIT_DBF_RTP");
   if (ctx.HasMarker("AKCYZANR.TXT")) CallIfRegistered("INIT_DBF_AKC");
-  // 21. The station buffer.
-  if (!OpenBuffer(ctx)) return InitDbfResult::kFailed;
+  // 21. The station buffers: documents and QR codes.
+  if (!OpenBuffer(ctx) || !OpenQrBuffer(ctx)) return InitDbfResult::kFailed;
   ReleaseAllLocks();
   areas.Select(kBufferArea);
   TableIn(kBufferArea)->GoTop();

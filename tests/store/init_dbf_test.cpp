@@ -169,6 +169,55 @@ TEST_F(InitDbf, OpensEveryStoreTableInItsAreaWithItsOrders) {
   EXPECT_TRUE(notices_.empty()) << ::testing::PrintToString(notices_);
 }
 
+// The station's QR-code buffer is opened in area 14, created when missing;
+// with "KOD_QR.TXT" it is ordered by item, and an order missing from an
+// existing buffer is built without losing its lines.
+TEST_F(InitDbf, StationQrBufferIsCreatedOpenedAndOrdered) {
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+  auto& areas = runtime::WorkAreas::Global();
+  EXPECT_EQ(areas.Alias(14), "DD_QR");
+  ASSERT_NE(Dbf(14), nullptr);
+  EXPECT_FALSE(Dbf(14)->exclusive());
+  EXPECT_EQ(Area(14)->OrderCount(), 0);
+  EXPECT_TRUE(fs::exists("rob/dd_qr01.dbf"));
+  EXPECT_FALSE(fs::exists("rob/dd_qr01.ntx"));
+  const std::vector<std::string> names = {"RD", "NRD", "MAG", "INDEKS", "KOD_QR", "X"};
+  ASSERT_EQ(Area(14)->FieldCount(), static_cast<int>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(Area(14)->Field(int(i)).name, names[i]);
+  // The opening leaves the station buffer selected.
+  EXPECT_EQ(areas.Current(), 4);
+
+  // A line written into the buffer survives the order being added later.
+  ASSERT_TRUE(Dbf(14)->AppendBlank().ok());
+  ASSERT_TRUE(Dbf(14)->Put(Area(14)->FieldIndex("INDEKS"), Value("QR1")).ok());
+  ASSERT_TRUE(Dbf(14)->Unlock().ok());
+  areas.CloseAll();
+  Touch("KOD_QR.TXT");
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+  EXPECT_TRUE(fs::exists("rob/dd_qr01.ntx"));
+  ASSERT_EQ(Area(14)->OrderCount(), 1);
+  EXPECT_EQ(Area(14)->OrderKey(1), "mag+indeks+STR(RECNO(),4)");
+  EXPECT_EQ(Area(14)->RecCount(), 1u);
+
+  // Station 2 gets its own buffer, created with the order.
+  areas.CloseAll();
+  runtime::Variables::Global().Set("STACJA", Value(2));
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+  EXPECT_TRUE(fs::exists("rob/dd_qr02.dbf"));
+  EXPECT_TRUE(fs::exists("rob/dd_qr02.ntx"));
+  EXPECT_EQ(Area(14)->RecCount(), 0u);
+  EXPECT_EQ(Area(14)->OrderKey(1), "mag+indeks+STR(RECNO(),4)");
+}
+
+TEST_F(InitDbf, StationQrBufferHeldElsewhereIsUnavailable) {
+  ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+  runtime::WorkAreas::Global().CloseAll();
+  auto other = Hold("rob\\dd_qr01", true);
+  notices_.clear();
+  EXPECT_EQ(INIT_DBF(), InitDbfResult::kFailed);
+  EXPECT_EQ(notices_, std::vector<std::string>{"Plik rob\\dd_qr01 niedostepny"});
+}
+
 TEST_F(InitDbf, FailuresNoticeAndReturnOrEnd) {
   {
     // Another program holds the firm table alone: wait, sign out, end.
