@@ -127,7 +127,9 @@ const std::vector<TableLayout>& StoreTables() {
            {"NRPARTII", 'C', 30, 0, Marker("NRPARTII.TXT")},
            {"WAGA", 'N', 8, 3, VariableTrue("JEST_WAGA")},
            {"WAGA_OPA", 'C', 1, 0, VariableTrue("JEST_WAGA")},
-           {"SUR", 'C', 8, 0, VariableIs("JEST_SUR", "T")},
+           // The raw-material code: kept while the stock has it (the opening
+           // then sets JEST_SUR), and added when "SUR.TXT" asks for it.
+           {"SUR", 'C', 8, 0, Any({VariableIs("JEST_SUR", "T"), ExistingHas("SUR"), Marker("SUR.TXT")})},
            {"KOD13", 'C', kBarcodeWidth, 0, Any({ExistingHas("KOD13"), AnyMarker({"KOD13.TXT", "KOD20.TXT"})})},
            {"KOD13DISP", 'C', kBarcodeWidth, 0, Marker("KOD13DIS.TXT")},
            {"NEW_INDEKS", 'C', 8, 0, Marker("NEW_IND.TXT")},

@@ -88,6 +88,25 @@ TEST_F(Rebuild, StockOrdersFollowTheMarkers) {
   }
 }
 
+// "SUR.TXT" asks for the raw-material code: a stock without it is re-created
+// with the field, keeps its items and gets the order on it.
+TEST_F(Rebuild, RawMaterialMarkerAddsTheFieldAndItsOrder) {
+  ASSERT_TRUE(Run());
+  AddStock({{"A", 1}, {"B", 2}});
+  EXPECT_LT(Open("24\\11\\as")->FieldIndex("SUR"), 0);
+  Touch("SUR.TXT");
+  ASSERT_TRUE(Run()) << ::testing::PrintToString(notices_);
+  EXPECT_GE(Open("24\\11\\as")->FieldIndex("SUR"), 0);
+  EXPECT_EQ(StockItems(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(StockKeys(), (std::vector<std::string>{"mag+indeks", "nazwa", "mag+sur+DTOS(data_pz)+STR(RECNO(),6)"}));
+  // The field stays once the marker is gone.
+  fs::remove("SUR.TXT");
+  Touch("KOD13.TXT");  // forces one more re-creation
+  ASSERT_TRUE(Run());
+  EXPECT_GE(Open("24\\11\\as")->FieldIndex("SUR"), 0);
+  EXPECT_EQ(StockItems(), (std::vector<std::string>{"A", "B"}));
+}
+
 TEST_F(Rebuild, EveryTableOfThePeriodGetsItsOrders) {
   Touch("KELNER.TXT");
   ASSERT_TRUE(Run("")) << ::testing::PrintToString(notices_);

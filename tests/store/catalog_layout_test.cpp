@@ -251,6 +251,38 @@ TEST(CatalogLayout, StockOptionalFieldsByMarkerFirmAndOldTable) {
   EXPECT_EQ(Field(variant, "PODATEK0")->width, 4);
 }
 
+// The raw-material code is there when the opening found it in the stock
+// (JEST_SUR), when the table being replaced has it, or when "SUR.TXT" asks
+// for it.
+TEST(CatalogLayout, StockRawMaterialCode) {
+  const struct {
+    const char* name;
+    const char* marker;
+    const char* jest_sur;
+    bool old_has;
+    bool expected;
+  } cases[] = {
+      {"plain", "", "", false, false},
+      {"opening found it", "", "T", false, true},
+      {"opening did not find it", "", "N", false, false},
+      {"marker asks for it", "SUR.TXT", "", false, true},
+      {"old table has it", "", "", true, true},
+      {"other marker", "SUR_MAG.TXT", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeContext ctx;
+    if (*c.marker) ctx.With(c.marker);
+    if (*c.jest_sur) ctx.variables["JEST_SUR"] = runtime::Value(c.jest_sur);
+    const std::vector<FieldSpec> old = {{"MAG", 'C', 1, 0}, {"SUR", 'C', 8, 0}};
+    const std::vector<FieldSpec> old_without = {{"MAG", 'C', 1, 0}};
+    const auto fields = Store("as", ctx, c.old_has ? &old : &old_without);
+    const FieldSpec* sur = Field(fields, "SUR");
+    ASSERT_EQ(sur != nullptr, c.expected);
+    if (sur) EXPECT_EQ(*sur, (FieldSpec{"SUR", 'C', 8, 0}));
+  }
+}
+
 TEST(CatalogLayout, PackagingReturnFieldsNeedThePelcarVariantAndTheSetting) {
   const std::vector<std::string> group = {"KIER_WO", "KOMU_WO", "DATA_WO",
                                           "RD_WO",   "NRD_WO",  "ILOSC_WO"};
