@@ -100,7 +100,7 @@ const std::vector<IndexEntry>& IndexCatalogue() {
       // Dictionaries, accounts, currencies.
       Plain("slow", 9, "{HH}\\slow", "rd"),
       Plain("slow_old", 59, "{HH}\\slow_old", "rd",
-            All({Marker("slow_old.dbf"), Not(VariableIs("J_ZER_NRD", "T"))})),
+            All({Marker("{HH}\\slow_old.dbf"), Not(VariableIs("J_ZER_NRD", "T"))})),
       Plain("pk", 10, "{HH}\\pk", "nrkon"),
       Plain("p23", 12, "{HH}\\p23", "waluta", Marker("{HH}\\p23.dbf")),
       Plain("rob_wal", 132, "rob\\wal{NN}", "waluta+DESCEND(DTOS(data))"),

@@ -235,6 +235,38 @@ TEST_F(Rebuild, OperatorNamesLoseLeadingBlanksAndNumbersFollowTheOldDictionary) 
   EXPECT_TRUE(Noticed("Sprawdzam nrd w slow"));
 }
 
+// The previous dictionary sits in the period folder beside the current one;
+// the rebuild gives it its order on the document kind unless the numbers are
+// being reset.
+TEST_F(Rebuild, PreviousDictionaryInThePeriodGetsItsOrder) {
+  const struct {
+    const char* name;
+    bool in_period;
+    const char* zer_nrd;
+    bool indexed;
+  } cases[] = {
+      {"previous dictionary in the period", true, "N", true},
+      {"numbers reset", true, "T", false},
+      {"only a stray copy in the working folder", false, "N", false},
+  };
+  ASSERT_TRUE(Run());  // the period's dictionary exists from here on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("24/11/slow_old.dbf");
+    fs::remove("24/11/slow_old.ntx");
+    fs::remove("slow_old.dbf");
+    fs::copy_file("24/11/slow.dbf", c.in_period ? "24/11/slow_old.dbf" : "slow_old.dbf");
+    runtime::Variables::Global().Set("J_ZER_NRD", Value(c.zer_nrd));
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(fs::exists("24/11/slow_old.ntx"), c.indexed);
+    EXPECT_FALSE(fs::exists("slow_old.ntx"));
+    if (!c.indexed) continue;
+    auto old_dictionary = Open("24\\11\\slow_old");
+    ASSERT_TRUE(old_dictionary->OpenIndex("24/11/slow_old.ntx").ok());
+    EXPECT_EQ(old_dictionary->OrderKey(1), "rd");
+  }
+}
+
 // A stop at any point of a stock re-creation: the next rebuild finds every
 // record in the table or puts them back from the copy.
 TEST_F(Rebuild, InterruptedStockUpgradeLosesNoRecord) {
