@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 
 #include "scenario/scenario_helpers.h"
 #include "scenario/table_helpers.h"
+#include "scenario/terminal_helpers.h"
 #include "store/mem_file.h"
 
 namespace serwis::scenario {
@@ -117,6 +120,47 @@ TEST_F(StartedFolder, ProgramsStartedTogetherEachTakeAndGiveBackASlot) {
   EXPECT_TRUE(fs::exists(P("rob/d02.dbf")));
   EXPECT_FALSE(fs::exists(P("rob/d01.dbf"))) << "slot 1 stays with the working station";
   EXPECT_FALSE(fs::exists(P("bledy.txt")));
+}
+
+// Programs working at the same time hold different slots. Each one is kept
+// inside its job, a yes/no question waiting on its own terminal, until every
+// one of them has signed in and opened the store; only then are the
+// questions answered and the programs end, giving their slots back.
+TEST_F(StartedFolder, ProgramsWorkingAtTheSameTimeHoldDifferentSlots) {
+  for (const int count : {2, 3}) {
+    SCOPED_TRACE(std::to_string(count) + " programs");
+    SetSlots("?" + std::string(29, '0'));
+    auto other = Hold(P("firma.dbf"), false);  // a station that keeps working
+    fs::remove_all(P("rob"));
+    std::vector<std::unique_ptr<TerminalRun>> runs;
+    for (int i = 0; i < count; ++i) {
+      runs.push_back(std::make_unique<TerminalRun>(dir_, std::vector<std::string>{"OKNO"}));
+      ASSERT_TRUE(runs.back()->started());
+    }
+    // Slot 1 stays with the working station; the programs take 2, 3 ...
+    const std::string together = std::string(size_t(count) + 1, '?') + std::string(size_t(29 - count), '0');
+    auto all_in = [&] {
+      if (SlotsOf(dir_) != together) return false;
+      for (int station = 2; station <= count + 1; ++station)
+        if (!fs::exists(P("rob/d0" + std::to_string(station) + ".dbf"))) return false;
+      return true;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool in = false;
+    while (!(in = all_in()) && std::chrono::steady_clock::now() < until) {
+      for (auto& run : runs) ASSERT_TRUE(run->Running()) << "ended before the others were in:\n" << run->Output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(in) << SlotsOf(dir_);
+    // Every program is still inside its job while all the slots are taken.
+    for (auto& run : runs) EXPECT_TRUE(run->Running());
+    EXPECT_FALSE(fs::exists(P("rob/d0" + std::to_string(count + 2) + ".dbf")));
+    for (auto& run : runs) run->Type("N");
+    for (auto& run : runs) EXPECT_EQ(run->Wait(60), 0) << run->Output();
+    EXPECT_EQ(SlotsOf(dir_), "?" + std::string(29, '0')) << "every slot given back";
+  }
+  EXPECT_FALSE(fs::exists(P("bledy.txt")));
+  EXPECT_FALSE(fs::exists(P("error.log")));
 }
 
 TEST_F(StartedFolder, NoFreeSlotRefusesTheSignIn) {
