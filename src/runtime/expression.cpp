@@ -44,7 +44,23 @@ class Parser {
     return nullptr;
   }
 
+  // Parentheses, argument lists and repeated unary operators recurse; a
+  // damaged or hostile text must not run the stack out, so nesting deeper
+  // than any real expression is a parse error.
+  static constexpr int kMaxNesting = 200;
+  class NestingGuard {
+   public:
+    explicit NestingGuard(Parser* p) : p_(p) { ++p_->nesting_; }
+    ~NestingGuard() { --p_->nesting_; }
+    bool too_deep() const { return p_->nesting_ > kMaxNesting; }
+
+   private:
+    Parser* p_;
+  };
+
   NodePtr Or() {
+    NestingGuard guard(this);
+    if (guard.too_deep()) return Error(Peek().pos, "expression nested too deeply");
     NodePtr l = And();
     while (l && Accept(Tok::kOr)) {
       NodePtr r = And();
@@ -65,6 +81,8 @@ class Parser {
   }
 
   NodePtr Not() {
+    NestingGuard guard(this);
+    if (guard.too_deep()) return Error(Peek().pos, "expression nested too deeply");
     if (Accept(Tok::kNot)) {
       NodePtr n = Not();
       return n ? MakeUnary(UnOp::kNot, std::move(n)) : nullptr;
@@ -130,6 +148,8 @@ class Parser {
   }
 
   NodePtr Sign() {
+    NestingGuard guard(this);
+    if (guard.too_deep()) return Error(Peek().pos, "expression nested too deeply");
     if (Accept(Tok::kMinus)) {
       NodePtr n = Sign();
       return n ? MakeUnary(UnOp::kNeg, std::move(n)) : nullptr;
@@ -190,6 +210,7 @@ class Parser {
 
   const std::vector<Token>& t_;
   size_t i_ = 0;
+  int nesting_ = 0;
   bool failed_ = false;
   size_t error_pos_ = 0;
   std::string error_;

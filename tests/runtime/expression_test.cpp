@@ -292,6 +292,25 @@ TEST_F(ExpressionTest, ParseErrorsReportPosition) {
   }
 }
 
+TEST_F(ExpressionTest, DeepNestingIsAParseErrorNotAStackOverflow) {
+  for (const std::string& open : {std::string("("), std::string("-"), std::string(".NOT. "),
+                                  std::string("UPPER(")}) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += open;
+    text += "1";
+    Expression e;
+    Status s = Expression::Compile(text, &e);
+    EXPECT_FALSE(s.ok()) << open;
+    EXPECT_NE(s.message().find("nested too deeply"), std::string::npos) << s.message();
+  }
+  // Real expressions nest far less than the limit.
+  std::string nested = "1";
+  for (int i = 0; i < 50; ++i) nested = "(" + nested + "+1)";
+  Expression e;
+  ASSERT_TRUE(Expression::Compile(nested, &e).ok());
+  EXPECT_EQ(e.Evaluate().num(), 51);
+}
+
 TEST_F(ExpressionTest, RuntimeFailures) {
   Expression e;
   ASSERT_TRUE(Expression::Compile("nie_ma + mag", &e).ok());

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     for (size_t i = 0; i + 2 < size; i += 3) {
       size_t at = (size_t(data[i]) | size_t(data[i + 1]) << 8) * 3 % (file.size() + 8);
       if (at < file.size()) file[at] = char(data[i + 2]);
-      else file.resize(at % file.size());  // cuts the file short
+      else if (!file.empty()) file.resize(at % file.size());  // cuts the file short
     }
   }
   std::string_view bytes(file);
