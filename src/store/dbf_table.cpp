@@ -14,16 +14,11 @@
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
+#include "store/return_if_error.h"
 
 namespace serwis::store {
 
 using runtime::Value;
-
-#define RETURN_IF_ERROR(expr)  \
-  do {                         \
-    Status _s = (expr);        \
-    if (!_s.ok()) return _s;   \
-  } while (0)
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "platform/file_lock.h"
+#include "store/return_if_error.h"
 
 namespace serwis::store {
 namespace {
@@ -205,12 +206,6 @@ class NtxIndex::TreeLock {
 #define NTX_LOCK()               \
   TreeLock tree_lock(this);      \
   if (!tree_lock.status().ok()) return tree_lock.status()
-
-#define RETURN_IF_ERROR(expr)            \
-  do {                                   \
-    Status _s = (expr);                  \
-    if (!_s.ok()) return _s;             \
-  } while (0)
 
 NtxIndex::~NtxIndex() {
   if (fd_ >= 0) ::close(fd_);

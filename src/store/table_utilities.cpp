@@ -5,16 +5,11 @@
 
 #include "runtime/expression.h"
 #include "runtime/work_area.h"
+#include "store/return_if_error.h"
 
 namespace serwis::store {
 
 using runtime::Value;
-
-#define RETURN_IF_ERROR(expr)  \
-  do {                         \
-    Status _s = (expr);        \
-    if (!_s.ok()) return _s;   \
-  } while (0)
 
 namespace {
 

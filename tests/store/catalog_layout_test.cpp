@@ -279,7 +279,9 @@ TEST(CatalogLayout, StockRawMaterialCode) {
     const auto fields = Store("as", ctx, c.old_has ? &old : &old_without);
     const FieldSpec* sur = Field(fields, "SUR");
     ASSERT_EQ(sur != nullptr, c.expected);
-    if (sur) EXPECT_EQ(*sur, (FieldSpec{"SUR", 'C', 8, 0}));
+    if (sur) {
+      EXPECT_EQ(*sur, (FieldSpec{"SUR", 'C', 8, 0}));
+    }
   }
 }
 
