@@ -676,6 +676,21 @@ Status NtxIndex::Insert(std::string_view key, std::uint32_t recno) {
   return InsertLocked(Pad(key), recno);
 }
 
+namespace {
+
+// True when `slot` is an item space of the page that none of the first
+// `used + 1` slot offsets (the keys and the right-most child) names.
+bool FreeSlotUsable(const char* offs, int used, std::uint16_t slot, const NtxHeader& h) {
+  const int first = 2 + 2 * (h.max_keys + 1);
+  if (used + 1 > h.max_keys) return false;
+  if (slot < first || slot + h.item_size > kNtxPageSize) return false;
+  for (int i = 0; i <= used; ++i)
+    if (Get16(offs + 2 * i) == slot) return false;
+  return true;
+}
+
+}  // namespace
+
 Status NtxIndex::InsertLocked(std::string_view key, std::uint32_t recno) {
   // Most inserts land in a leaf with room: the item goes into the page's
   // first free slot and the slot offsets shift, the other items stay put.
@@ -701,6 +716,13 @@ Status NtxIndex::InsertLocked(std::string_view key, std::uint32_t recno) {
     int n = v.count();
     char* offs = b + 2;
     std::uint16_t free_slot = Get16(offs + 2 * (n + 1));
+    // The slot after the used ones names the item space to fill. Every
+    // writer keeps the slot array a permutation of the item spaces, so an
+    // offset outside the page or one already in use means a damaged page;
+    // writing there would overwrite memory or another entry.
+    if (!FreeSlotUsable(offs, n, free_slot, header_))
+      return Status::Invalid("index " + path_ + ": page at " + std::to_string(page) +
+                             " damaged: free item slot unusable");
     memmove(offs + 2 * (lo + 1), offs + 2 * lo, size_t(2 * (n + 1 - lo)));
     Put16(offs + 2 * lo, free_slot);
     char* item = b + free_slot;
