@@ -12,52 +12,29 @@
 
 #include "export/job_fixture.h"
 
+#include "support/tmux_session.h"
+
 namespace serwis::export_ {
 namespace {
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  ::pclose(p);
-  return out;
-}
+using testing_support::Shell;
 
-class Tmux {
+// KSG.EXE on the job folder's sample month, with the demo's date and the
+// export drive inside the folder.
+class KsgSession : public testing_support::TmuxSession {
  public:
-  Tmux() : tmux_("tmux -u -f /dev/null -L serwis_ksg_" + std::to_string(::getpid())) {}
-  ~Tmux() { Shell(tmux_ + " kill-server 2>/dev/null"); }
+  KsgSession() : TmuxSession("ksg") {}
   bool Start(const std::string& folder) {
-    const std::string program = std::string(SERWIS_BIN_DIR) + "/KSG.EXE";
-    return Shell(tmux_ + " new-session -d -x 80 -y 25 -s t 'cd " + folder +
-               " && env -u SERWIS_SCREEN -u SERWIS_KEYS TERM=tmux-256color LANG=C.UTF-8 "
-               "LC_ALL=C.UTF-8 SERWIS_TODAY=2024-12-02 SERWIS_NOW=12:00:00 SERWIS_DRIVE_C=" +
-               folder + "/C " + program + "; echo EXIT=$?; sleep 5' 2>&1")
-        .empty();
+    return TmuxSession::Start(std::string(SERWIS_BIN_DIR) + "/KSG.EXE", folder,
+                              "SERWIS_TODAY=2024-12-02 SERWIS_NOW=12:00:00 SERWIS_DRIVE_C=" +
+                                  folder + "/C");
   }
-  std::string Screen() { return Shell(tmux_ + " capture-pane -p -t t"); }
-  void Keys(const std::string& args) { Shell(tmux_ + " send-keys -t t " + args); }
-  std::string WaitFor(const std::string& text) {
-    std::string s;
-    for (int i = 0; i < 200; ++i) {
-      s = Screen();
-      if (s.find(text) != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return s;
-  }
-
- private:
-  std::string tmux_;
 };
 
 TEST(KsgTerminal, TypedPeriodRegisterNameAndConversionMode) {
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux not installed";
   testing::JobFolder f;
-  Tmux tmux;
+  KsgSession tmux;
   ASSERT_TRUE(tmux.Start(f.path().string()));
   std::string s = tmux.WaitFor("Okres od - do  (dd.mm.rr): 01.11.2024 - 30.11.2024");
   ASSERT_NE(s.find("EXPORT REJESTROW DO PROGRAMU KSG-KP/KH"), std::string::npos) << s;
@@ -97,7 +74,7 @@ TEST(KsgTerminal, RefusalMessages) {
   };
   for (const Case& c : cases) {
     testing::JobFolder f;
-    Tmux tmux;
+    KsgSession tmux;
     ASSERT_TRUE(tmux.Start(f.path().string()));
     tmux.WaitFor("Okres od - do");
     tmux.Keys(c.keys);
