@@ -125,8 +125,11 @@ const std::vector<TableLayout>& StoreTables() {
            {"PARTIA_SL", 'C', 1, 0, Marker("PARTIA.TXT")},
            {"NR_SERII", 'C', 13, 0},
            {"NRPARTII", 'C', 30, 0, Marker("NRPARTII.TXT")},
-           {"WAGA", 'N', 8, 3, VariableTrue("JEST_WAGA")},
-           {"WAGA_OPA", 'C', 1, 0, VariableTrue("JEST_WAGA")},
+           // Weights: no opening step sets JEST_WAGA, so the fields are also
+           // kept while the stock has them and added when "WAGA.TXT" asks for
+           // them (the rebuild's trigger for WAGA_OPA).
+           {"WAGA", 'N', 8, 3, Any({VariableTrue("JEST_WAGA"), ExistingHas("WAGA"), Marker("WAGA.TXT")})},
+           {"WAGA_OPA", 'C', 1, 0, Any({VariableTrue("JEST_WAGA"), ExistingHas("WAGA_OPA"), Marker("WAGA.TXT")})},
            // The raw-material code: kept while the stock has it (the opening
            // then sets JEST_SUR), and added when "SUR.TXT" asks for it.
            {"SUR", 'C', 8, 0, Any({VariableIs("JEST_SUR", "T"), ExistingHas("SUR"), Marker("SUR.TXT")})},

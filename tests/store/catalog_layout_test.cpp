@@ -285,6 +285,40 @@ TEST(CatalogLayout, StockRawMaterialCode) {
   }
 }
 
+// The stock's weight fields follow JEST_WAGA, the table being replaced, or the
+// marker "WAGA.TXT" that the rebuild treats as asking for them.
+TEST(CatalogLayout, StockWeightFields) {
+  const struct {
+    const char* name;
+    const char* marker;
+    bool jest_waga;
+    bool old_has;
+    bool expected;
+  } cases[] = {
+      {"plain", "", false, false, false},
+      {"variable set", "", true, false, true},
+      {"marker asks for them", "WAGA.TXT", false, false, true},
+      {"old table has them", "", false, true, true},
+      {"other marker", "WAGA_FV.TXT", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeContext ctx;
+    if (*c.marker) ctx.With(c.marker);
+    if (c.jest_waga) ctx.variables["JEST_WAGA"] = runtime::Value(true);
+    const std::vector<FieldSpec> old = {{"MAG", 'C', 1, 0}, {"WAGA", 'N', 8, 3}, {"WAGA_OPA", 'C', 1, 0}};
+    const std::vector<FieldSpec> old_without = {{"MAG", 'C', 1, 0}};
+    const auto fields = Store("as", ctx, c.old_has ? &old : &old_without);
+    const FieldSpec* waga = Field(fields, "WAGA");
+    const FieldSpec* opa = Field(fields, "WAGA_OPA");
+    ASSERT_EQ(waga != nullptr, c.expected);
+    ASSERT_EQ(opa != nullptr, c.expected);
+    if (waga) {
+      EXPECT_EQ(*waga, (FieldSpec{"WAGA", 'N', 8, 3}));
+    }
+  }
+}
+
 TEST(CatalogLayout, PackagingReturnFieldsNeedThePelcarVariantAndTheSetting) {
   const std::vector<std::string> group = {"KIER_WO", "KOMU_WO", "DATA_WO",
                                           "RD_WO",   "NRD_WO",  "ILOSC_WO"};
