@@ -366,6 +366,36 @@ TEST(IndependentReader, ReadsTheTablesTheProgramWrote) {
   EXPECT_NE(out.find("zd.dbf 1 odb,"), std::string::npos) << out;
   EXPECT_NE(out.find("  D1|Hurtownia Zachod"), std::string::npos) << out;
   EXPECT_NE(out.find("as.dbf 0 mag,indeks,nazwa"), std::string::npos) << out;
+
+  // The index the program wrote, walked by a reader written here from the
+  // published page layout alone: header, then pages of slot offsets and
+  // items (child page, record number, key), in-order through the B-tree.
+  dir.Write("read_ntx.py",
+            "import struct, sys\n"
+            "data = open(sys.argv[1], 'rb').read()\n"
+            "sig, counter, root, free, item, ksize = struct.unpack_from('<HHIIHH', data, 0)\n"
+            "expr = data[22:278].split(b'\\0')[0].decode()\n"
+            "out = []\n"
+            "def walk(page):\n"
+            "    p = data[page:page + 1024]\n"
+            "    n = struct.unpack_from('<H', p, 0)[0]\n"
+            "    for i in range(n + 1):\n"
+            "        off = struct.unpack_from('<H', p, 2 + 2 * i)[0]\n"
+            "        child, rec = struct.unpack_from('<II', p, off)\n"
+            "        if child: walk(child)\n"
+            "        if i < n: out.append((p[off + 8:off + 8 + ksize].decode('cp852'), rec))\n"
+            "walk(root)\n"
+            "print('expr', expr, 'keysize', ksize)\n"
+            "for k, r in out: print('key', repr(k), r)\n"
+            "print('sorted', [k for k, r in out] == sorted(k for k, r in out))\n");
+  const std::string ntx_out = (dir.path() / "ntx.out").string();
+  const std::string ntx_command = "cd " + dir.path().string() +
+                                  " && /usr/bin/python3 read_ntx.py 24/11/zd.ntx > " + ntx_out;
+  ASSERT_EQ(std::system(ntx_command.c_str()), 0);
+  const std::string ntx = dir.Read("ntx.out");
+  EXPECT_NE(ntx.find("expr odb keysize 8"), std::string::npos) << ntx;
+  EXPECT_NE(ntx.find("key 'D1      ' 1"), std::string::npos) << ntx;
+  EXPECT_NE(ntx.find("sorted True"), std::string::npos) << ntx;
 }
 
 }  // namespace
