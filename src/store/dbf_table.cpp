@@ -333,15 +333,12 @@ Status DbfTable::GoTop() {
   }
   OrderState& o = *orders_[size_t(order_ - 1)];
   RETURN_IF_ERROR(o.index->First());
-  while (!o.index->at_end()) {
-    bool vis;
-    Status s = LoadAndCheck(o.index->recno(), false, &vis);
-    if (!s.ok() && s.code() != Status::Code::kNotFound) return s;
-    if (s.ok() && vis) return AfterMove();
-    RETURN_IF_ERROR(o.index->Next());
+  bool found = false;
+  RETURN_IF_ERROR(WalkToVisible(o, /*forward=*/true, &found));
+  if (!found) {
+    SetEof();
+    bof_ = true;
   }
-  SetEof();
-  bof_ = true;
   return AfterMove();
 }
 
@@ -362,15 +359,28 @@ Status DbfTable::GoBottom() {
   }
   OrderState& o = *orders_[size_t(order_ - 1)];
   RETURN_IF_ERROR(o.index->Last());
+  bool found = false;
+  RETURN_IF_ERROR(WalkToVisible(o, /*forward=*/false, &found));
+  if (!found) SetEof();
+  return AfterMove();
+}
+
+// Moves along an order from its current entry until an entry names a record
+// that navigation may show (live, passing the filter); a record number past
+// the end of the table (another station's append not yet seen) is skipped.
+Status DbfTable::WalkToVisible(OrderState& o, bool forward, bool* found) {
+  *found = false;
   while (!o.index->at_end()) {
     bool vis;
     Status s = LoadAndCheck(o.index->recno(), false, &vis);
     if (!s.ok() && s.code() != Status::Code::kNotFound) return s;
-    if (s.ok() && vis) return AfterMove();
-    RETURN_IF_ERROR(o.index->Prev());
+    if (s.ok() && vis) {
+      *found = true;
+      return Status::Ok();
+    }
+    RETURN_IF_ERROR(forward ? o.index->Next() : o.index->Prev());
   }
-  SetEof();
-  return AfterMove();
+  return Status::Ok();
 }
 
 Status DbfTable::GoTo(std::uint32_t n) {

@@ -136,6 +136,7 @@ class DbfTable : public runtime::Table {
   Status SkipNatural(std::int64_t count);
   Status SkipIndexed(std::int64_t count);
   Status PositionOnIndex(OrderState& o);
+  Status WalkToVisible(OrderState& o, bool forward, bool* found);
   Status AfterMove();
   Status EnsureWritable() const;
   void MakeOwnCopy();
