@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "platform/paths.h"
 #include "runtime/conversions.h"
@@ -102,9 +101,8 @@ std::string Utf16FromWindows1250(std::string_view text) {
 }
 
 bool ULECZ_ZOREN(std::string_view source, std::string_view target) {
-  std::ifstream in(platform::to_host_path(source), std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (!platform::read_file(source, &bytes)) return false;
   std::ofstream out(platform::to_host_path(target), std::ios::binary | std::ios::trunc);
   if (!out) return false;
   std::string utf16 = Utf16FromWindows1250(bytes);

@@ -1,7 +1,6 @@
 #include "export/rej_fvksg.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "export/cash_export.h"
 #include "export/contractor_nip.h"
@@ -56,13 +55,6 @@ std::string FirmName() {
 }
 
 void Message(const std::string& text) { ui::OKNO_(text); }
-
-bool ReadFile(std::string_view dos, std::string* out) {
-  std::ifstream in(platform::to_host_path(dos), std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 // The settings file re-read, keeping this station's fiscal printer name.
 void ReloadSettings() {
@@ -280,7 +272,7 @@ bool USUN_PL_HELP(Value& mode) {
 
 void DZIEL_VAT_R(std::string_view file, std::string_view prefix) {
   std::string bytes;
-  if (!ReadFile(file, &bytes)) return;
+  if (!platform::read_file(file, &bytes)) return;
   const std::string base(file.substr(0, file.size() >= 4 ? file.size() - 4 : 0));
   std::ofstream out;
   std::string current;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <unordered_map>
 
 namespace serwis::platform {
@@ -259,6 +260,14 @@ bool file_date(std::string_view dos_path, DateTime* out) {
   struct stat st;
   if (dos_path.empty() || ::stat(to_host_path(dos_path).c_str(), &st) != 0) return false;
   *out = to_datetime(st.st_mtime);
+  return true;
+}
+
+bool read_file(std::string_view dos_path, std::string* out) {
+  out->clear();
+  std::ifstream in(to_host_path(dos_path), std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
 

@@ -39,6 +39,9 @@ Status delete_file(std::string_view dos_path);
 Status rename_file(std::string_view from, std::string_view to);
 // Copies the bytes of `from` into `to`, replacing `to` when it exists.
 Status copy_file(std::string_view from, std::string_view to);
+// Reads the whole file into *out; false (and *out empty) when it cannot be
+// opened.
+bool read_file(std::string_view dos_path, std::string* out);
 // Creates one folder; a folder that already exists is success.
 Status make_folder(std::string_view dos_path);
 

@@ -1,7 +1,5 @@
 #include "startup/control_files.h"
 
-#include <fstream>
-#include <iterator>
 
 #include "platform/paths.h"
 #include "runtime/conversions.h"
@@ -10,9 +8,9 @@ namespace serwis::startup {
 namespace {
 
 std::string ReadWhole(const std::string& dos_name) {
-  std::ifstream in(platform::to_host_path(dos_name), std::ios::binary);
-  if (!in) return "";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  platform::read_file(dos_name, &text);
+  return text;
 }
 
 std::string WithoutBlanksAndBreaks(const std::string& text) {

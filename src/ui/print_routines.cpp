@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "formats/config.h"
 #include "platform/keyboard.h"
@@ -73,8 +71,9 @@ std::string ConfiguredType() {
 }
 
 std::string ReadAll(std::string_view file) {
-  std::ifstream in(platform::to_host_path(file), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  platform::read_file(file, &text);
+  return text;
 }
 
 std::string TempJobFile() {

@@ -1,7 +1,6 @@
 #include "ui/print_text.h"
 
 #include <fstream>
-#include <iterator>
 
 #include "platform/paths.h"
 
@@ -21,9 +20,8 @@ std::string LeftTrimText(std::string_view s) {
 
 bool ReadTextLines(std::string_view file, std::vector<std::string>* lines) {
   lines->clear();
-  std::ifstream in(platform::to_host_path(file), std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!platform::read_file(file, &text)) return false;
   size_t p = 0;
   while (p < text.size()) {
     size_t lf = text.find('\n', p);
