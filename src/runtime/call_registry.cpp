@@ -21,6 +21,11 @@ std::string Key(std::string_view name) {
   return UpperName(name.substr(b, e - b + 1));
 }
 
+MissingRoutineReport& MissingReport() {
+  static MissingRoutineReport report;
+  return report;
+}
+
 }  // namespace
 
 void RegisterRoutine(std::string_view name, Routine routine) {
@@ -37,6 +42,14 @@ Value CallByName(std::string_view name, const std::vector<Value>& args) {
   RoutineFrame frame(it->first);
   return it->second(args);
 }
+
+Value CallHook(std::string_view name, const std::vector<Value>& args) {
+  if (HasRoutine(name)) return CallByName(name, args);
+  if (MissingReport()) MissingReport()(Key(name));
+  return Value();
+}
+
+void SetMissingRoutineReport(MissingRoutineReport report) { MissingReport() = std::move(report); }
 
 void ClearRoutines() { Registry().clear(); }
 

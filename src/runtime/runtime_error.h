@@ -41,6 +41,10 @@ class RoutineFrame {
 using ErrorDisplay = std::function<void(const std::string& description)>;
 void SetErrorDisplay(ErrorDisplay display);
 
+// Appends one report (date, time, description, routine; "-" for none) to
+// "error.log" in the working folder.
+void AppendErrorLog(const std::string& description, const std::string& routine);
+
 // Top-level handler: appends a report (date, time, description, routine) to
 // "error.log" in the working folder, shows the description with "Quit" and
 // returns the exit code 1. Handles any std::exception the same way.

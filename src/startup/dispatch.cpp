@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "startup/command_line.h"
+
 namespace serwis::startup {
 namespace {
 
@@ -169,6 +171,12 @@ void RunRow(DispatchContext& ctx, const DispatchRow& row) {
 
 }  // namespace
 
+std::vector<std::string> DispatchRoutines() {
+  std::vector<std::string> names;
+  for (const auto& row : Rows()) names.push_back(row.routine);
+  return names;
+}
+
 void RunRegisterExport(DispatchContext& ctx) {
   if (ctx.FileExists("TAVIO.TXT")) {
     ctx.MakeFolder("TAVIO");
@@ -187,9 +195,11 @@ std::string Dispatch(DispatchContext& ctx) {
     RunRow(ctx, row);
     return row.routine;
   }
-  // Row 24: the first argument names the routine; nothing without one.
+  // Row 24: the first argument names the routine; nothing without one, and
+  // nothing for an argument the start-up has already acted on.
   const auto& args = ctx.Arguments();
   if (args.empty() || args[0].empty()) return "";
+  if (ClassifyStartupArgument(args[0]) != StartupArgument::kNone) return "";
   ctx.CallRoutine(args[0], {});
   return args[0];
 }

@@ -41,6 +41,9 @@ class DispatchContext {
 // Returns the name of the routine that was selected ("" when none).
 std::string Dispatch(DispatchContext& ctx);
 
+// The routines the rows of the dispatch table call, in table order.
+std::vector<std::string> DispatchRoutines();
+
 // The register export as started by the executable name: with "TAVIO.TXT"
 // present, the sales/purchase registers and then the cash documents, each
 // once; otherwise one run with no document kind.

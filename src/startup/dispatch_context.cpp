@@ -7,6 +7,7 @@
 #include "runtime/call_registry.h"
 #include "runtime/conversions.h"
 #include "runtime/work_area.h"
+#include "startup/command_line.h"
 #include "ui/message_window.h"
 
 namespace serwis::startup {
@@ -60,8 +61,9 @@ void ProgramDispatchContext::ResetScreen() {
 
 void ProgramDispatchContext::CallRoutine(const std::string& name, const std::vector<std::string>& args) {
   std::vector<runtime::Value> values(args.begin(), args.end());
-  runtime::Value result = runtime::CallByName(name, values);
-  (void)result;
+  // Jobs return false when they refused or could not finish.
+  const runtime::Value result = runtime::CallByName(name, values);
+  if (result.is_logical() && !result.logical()) exit_code_ = exit_code::kRefused;
 }
 
 }  // namespace serwis::startup

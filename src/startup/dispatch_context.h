@@ -25,7 +25,7 @@ class ProgramDispatchContext : public DispatchContext {
   void ResetScreen() override;
   void CallRoutine(const std::string& name, const std::vector<std::string>& args) override;
 
-  // The exit code a job asked for (0 unless it set one).
+  // The exit code the jobs left: 0, or kRefused when a job returned false.
   int exit_code() const { return exit_code_; }
 
  private:

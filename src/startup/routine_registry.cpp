@@ -1,11 +1,19 @@
 #include "startup/routine_registry.h"
 
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "export/export_routines.h"
+#include "formats/config.h"
 #include "formats/pdf_zorena.h"
 #include "platform/screen.h"
 #include "runtime/call_registry.h"
+#include "runtime/printer.h"
+#include "runtime/runtime_error.h"
+#include "runtime/work_area.h"
+#include "startup/command_line.h"
+#include "startup/entry.h"
 #include "store/net_routines.h"
 #include "startup/settings_steps.h"
 #include "ui/entry_form.h"
@@ -58,6 +66,38 @@ void RegisterMessageWindows() {
   });
 }
 
+// The configuration store's diagnostic job, and its stop on a setting name
+// that it does not know, shown in a message window where the full-screen
+// terminal cannot hide it.
+void RegisterConfigurationStore() {
+  runtime::RegisterRoutine("TEST", [](const std::vector<runtime::Value>&) {
+    std::ostringstream report;
+    formats::TEST(report);
+    std::istringstream lines(report.str());
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      runtime::PrinterChannel::Global().Line(line);
+    }
+    return runtime::Value(true);
+  });
+  formats::SetUnknownSettingHandler([](const std::string& name) {
+    ui::OKNO_("Testerze sprawdz parametr " + name, 0);
+    runtime::WorkAreas::Global().CloseAll();
+    throw ProgramEnd{exit_code::kRuntimeError};
+  });
+}
+
+// A routine that the start-up, the store opening or the sign-out runs as a
+// step by name and that this program does not hold is written to
+// "error.log", once a run, with the routine whose step it was.
+void ReportMissingHooks() {
+  runtime::SetMissingRoutineReport([](const std::string& name) {
+    static std::set<std::string> reported;
+    if (!reported.insert(name).second) return;
+    runtime::AppendErrorLog("Brak procedury " + name + " - krok pominiety", runtime::CurrentRoutine());
+  });
+}
+
 }  // namespace
 
 void RegisterAllRoutines() {
@@ -71,6 +111,8 @@ void RegisterAllRoutines() {
   RegisterPdfWriter();
   export_::RegisterExportRoutines();
   RegisterStoreRoutines();
+  RegisterConfigurationStore();
+  ReportMissingHooks();
 }
 
 }  // namespace serwis::startup

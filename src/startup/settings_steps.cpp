@@ -6,8 +6,10 @@
 #include "runtime/call_registry.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
+#include "startup/command_line.h"
 #include "startup/entry.h"
 #include "startup/sign_in.h"
+#include "startup/stock_duplicates.h"
 #include "store/init_dbf.h"
 #include "store/init_dbf_internal.h"
 #include "store/init_ntx.h"
@@ -34,10 +36,17 @@ std::string FirmPeriod() {
   return text.size() >= 5 ? text.substr(3, 2) + "\\" + text.substr(0, 2) : std::string();
 }
 
+// The exit code of a run that the opening ended itself: the hand-held export
+// ends there when it is done; otherwise the opening could not go on ("Musisz
+// zaczekac").
+int OpeningEndCode() {
+  return runtime::UpperName(sd::TextVar("WWW")).starts_with("888") ? exit_code::kDone : exit_code::kNotStarted;
+}
+
 bool Rebuild(std::string_view mode) {
   bool ended = false;
   const bool done = store::INIT_NTX(mode, &ended);
-  if (ended) throw ProgramEnd{0};
+  if (ended) throw ProgramEnd{OpeningEndCode()};
   return done;
 }
 
@@ -92,7 +101,7 @@ bool OpenStore(bool rebuild) {
   switch (store::INIT_DBF()) {
     case store::InitDbfResult::kOpen: return true;
     case store::InitDbfResult::kFailed: return false;
-    case store::InitDbfResult::kEndProgram: throw ProgramEnd{0};
+    case store::InitDbfResult::kEndProgram: throw ProgramEnd{OpeningEndCode()};
   }
   return false;
 }
@@ -116,10 +125,11 @@ void RegisterStoreRoutines() {
     switch (store::INIT_DBF(period)) {
       case store::InitDbfResult::kOpen: return Value(true);
       case store::InitDbfResult::kFailed: return Value(false);
-      case store::InitDbfResult::kEndProgram: throw ProgramEnd{0};
+      case store::InitDbfResult::kEndProgram: throw ProgramEnd{OpeningEndCode()};
     }
     return Value(false);
   });
+  runtime::RegisterRoutine("AS_DUBLOWANE", [](const std::vector<Value>&) { return Value(AS_DUBLOWANE()); });
   for (const char* name : {"WZ_WEDAK", "RR_KROWA", "INIT_DBF_AKC", "OTB_RWZ_N", "HELVAN_ZAM", "MIESIAC_WAL",
                            "UZGODNIJ_FA_N", "GAZETKA1"})
     RegisterHarmless(name);

@@ -13,6 +13,7 @@
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
+#include "startup/command_line.h"
 #include "startup/entry.h"
 #include "store/catalog_context.h"
 #include "store/catalog_layout.h"
@@ -89,7 +90,7 @@ void SingleInstance() {
   if (FILE_X(table + ".DBF")) {
     if (!sd::OpenInArea(kProgramArea, table, "program", true, 1).ok()) {
       Alert("Program juz otwarty na pasku", 5);
-      throw ProgramEnd{0};
+      throw ProgramEnd{exit_code::kNotStarted};
     }
     stamp();
     return;
@@ -136,7 +137,7 @@ bool UpgradeFirm() {
 // stock table. Runs with the firm record locked.
 void PeriodChange(bool alone) {
   const std::string www = sd::TextVar("WWW");
-  if (www.size() != 5 || www[2] != '.' || runtime::Val(www.substr(0, 2)) >= 13) return;
+  if (!IsPeriodArgument(www)) return;
   if (alone && store::FirmTextContains(store::FirmNames{FirmText("NODB"), "", "", ""},
                                        store::FirmText::kName, "PROMAN")) {
     const int year = (www[3] == '9' ? 1900 : 2000) + static_cast<int>(runtime::Val(www.substr(3, 2)));
@@ -323,7 +324,7 @@ bool JESTES_SAM() {
   if (sd::OpenInArea(kFirmArea, "firma", "firma", true, 1).ok()) return true;
   if (!sd::OpenInArea(kFirmArea, "firma", "firma", false, 1).ok()) {
     OUT_NET();
-    throw ProgramEnd{0};
+    throw ProgramEnd{exit_code::kRefused};
   }
   return false;
 }

@@ -174,7 +174,8 @@ bool OpenHistory(const std::string& hh, const LayoutContext& ctx) {
 // The station document buffer, area 4, related to the stock.
 bool OpenBuffer(const LayoutContext& ctx) {
   const std::string file = "rob\\d" + Station2();
-  if (!FILE_X(file + ".dbf")) CallIfRegistered("NOWE_DD");
+  // The opening makes the buffer itself when no routine of that name does.
+  if (!FILE_X(file + ".dbf") && runtime::HasRoutine("NOWE_DD")) CallIfRegistered("NOWE_DD");
   if (!FILE_X(file + ".dbf")) {
     std::unique_ptr<DbfTable> table;
     const std::vector<FieldSpec> fields = ResolveFields(*FindStoreTable("dd"), ctx);

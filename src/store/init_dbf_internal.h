@@ -31,7 +31,8 @@ DbfTable* TableIn(int area);
 bool HasField(const runtime::Table& table, std::string_view name);
 int FieldWidth(const runtime::Table& table, std::string_view name);  // 0 when missing
 
-// Calls a routine by name when one is registered; NIL otherwise.
+// Calls a routine by name when one is registered; NIL otherwise, and the
+// missing routine is reported (runtime::CallHook).
 runtime::Value CallIfRegistered(std::string_view name, const std::vector<runtime::Value>& args = {});
 // The notice window (one second, or `seconds`).
 void Notice(const std::string& text, double seconds = 1);

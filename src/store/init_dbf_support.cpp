@@ -80,8 +80,7 @@ int FieldWidth(const runtime::Table& table, std::string_view name) {
 }
 
 Value CallIfRegistered(std::string_view name, const std::vector<Value>& args) {
-  if (!runtime::HasRoutine(name)) return Value();
-  return runtime::CallByName(name, args);
+  return runtime::CallHook(name, args);
 }
 
 void Notice(const std::string& text, double seconds) {

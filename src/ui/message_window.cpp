@@ -58,7 +58,18 @@ bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+MessageWindowLog& window_log() {
+  static MessageWindowLog log;
+  return log;
+}
+
+void log_window(std::string_view text) {
+  if (window_log()) window_log()(text);
+}
+
 }  // namespace
+
+void SetMessageWindowLog(MessageWindowLog log) { window_log() = std::move(log); }
 
 bool OKNO_(std::string_view text) { return OKNO_(text, 1.0); }
 
@@ -70,6 +81,7 @@ bool OKNO_(std::string_view text, double seconds) {
     text_attr = seconds == 0 ? colour("\"GR+/N\"") : colour("\"R+/N\"");
   }
   draw_window(text, frame, text_attr);
+  log_window(text);
   pf::pause(seconds);
   restore_state(st, true);
   return true;
@@ -82,6 +94,7 @@ bool OKNO_(std::string_view text, std::string_view /*progress_marker*/) {
 bool OKNO_PROGRESS(std::string_view text) {
   SavedState st = save_state(false);
   draw_window(text, colour("N/W"), colour("W+/N"));
+  log_window(text);
   restore_state(st, false);
   return true;
 }
@@ -118,6 +131,7 @@ bool OKNO(std::string_view question, std::string_view default_answer) {
   }
 
   restore_state(st, true);
+  log_window(std::string(question) + " [T/N] " + answer);
   return starts_with(answer, "T");
 }
 

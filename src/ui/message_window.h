@@ -11,10 +11,18 @@
 //
 // The notice routine is called _OKNO_ in the rest of the system; C++ reserves
 // names that begin with an underscore and a capital, so here it is OKNO_.
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace serwis::ui {
+
+// Receives the text of every message window as it is shown: notices,
+// alerts and progress notices as they are, questions followed by " [T/N] "
+// and the answer. Nothing receives them until a log is installed; an empty
+// function removes it.
+using MessageWindowLog = std::function<void(std::string_view text)>;
+void SetMessageWindowLog(MessageWindowLog log);
 
 // Window geometry, shared with tests and with code that draws beside it.
 struct MessageWindowGeometry {
