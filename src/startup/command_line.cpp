@@ -20,7 +20,7 @@ CommandLineCheck Refuse(const std::string& text) {
   CommandLineCheck check;
   check.run = false;
   check.exit_code = exit_code::kUsage;
-  check.err = "serwis: " + text + "\n";
+  check.err = "serwis: " + text + " (serwis --help, serwis --list-jobs)\n";
   return check;
 }
 
@@ -34,14 +34,14 @@ CommandLineCheck Print(std::string text) {
 // A job named on the command line: it runs only when its routine is here.
 CommandLineCheck CheckJob(const JobInfo& job) {
   if (JobAvailable(job)) return {};
-  return Refuse("job " + std::string(job.name) + " is not available in this build (serwis --list-jobs)");
+  return Refuse("job " + std::string(job.name) + " is not available in this build");
 }
 
 CommandLineCheck CheckOption(const std::string& option) {
   if (option == "--help" || option == "-h") return Print(UsageText());
   if (option == "--version") return Print(VersionText());
   if (option == "--list-jobs") return Print(JobListing());
-  return Refuse("unknown option '" + option + "' (serwis --help)");
+  return Refuse("unknown option '" + option + "'");
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ CommandLineCheck CheckCommandLine(const std::vector<std::string>& raw_args, bool
                   "run serwis without arguments here to create one");
   }
   if (const JobInfo* job = FindJob(args[0])) return CheckJob(*job);
-  return Refuse("'" + args[0] + "' is neither a job nor an argument of the start-up (serwis --list-jobs, serwis --help)");
+  return Refuse("'" + args[0] + "' is neither a job nor an argument of the start-up");
 }
 
 std::string VersionText() { return std::string("serwis ") + SERWIS_VERSION + "\n"; }

@@ -1,18 +1,28 @@
 #include "startup/stock_duplicates.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "runtime/work_area.h"
+#include "store/dbf_table.h"
+#include "store/init_dbf_internal.h"
 #include "ui/message_window.h"
 
 namespace serwis::startup {
 
 bool AS_DUBLOWANE() {
+  // The opening's stock in its work area, or (during the rebuild, which has
+  // closed it) the period's stock table read on its own.
   auto& areas = runtime::WorkAreas::Global();
   const int area = areas.FindAlias("AS");
   runtime::Table* stock = area == 0 ? nullptr : areas.TableAt(area);
-  if (stock == nullptr) return true;
+  std::unique_ptr<store::DbfTable> own;
+  if (stock == nullptr) {
+    const std::string file = store::init_dbf::TablePath(store::init_dbf::TextVar("HH") + "\\as");
+    if (!store::DbfTable::Open(file, false, &own).ok()) return true;
+    stock = own.get();
+  }
   const int mag = stock->FieldIndex("MAG");
   const int indeks = stock->FieldIndex("INDEKS");
   if (mag < 0 || indeks < 0) return true;

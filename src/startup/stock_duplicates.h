@@ -7,9 +7,10 @@
 namespace serwis::startup {
 
 // AS_DUBLOWANE: counts the keys held by more than one record of the stock
-// table open under alias AS; when there are any, shows an alert naming the
-// count and the first such key, and returns false. True when every key is
-// single or no stock table is open. The table's position is kept.
+// table (the one open under alias AS, else the period's HH\as read shared);
+// when there are any, shows an alert naming the count and the first such
+// key, and returns false. True when every key is single or there is no
+// stock table. The position of an open table is kept.
 bool AS_DUBLOWANE();
 
 }  // namespace serwis::startup

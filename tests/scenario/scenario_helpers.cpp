@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -33,21 +35,45 @@ std::string DataFolder::Read(const std::string& name) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    if (entry.is_directory()) {
+      files[name + "/"];
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return files;
+}
+
 bool DataFolder::Exists(const std::string& name) const { return fs::exists(path_ / name); }
 
 RunResult RunProgram(const DataFolder& folder, const std::vector<std::string>& args,
                      const std::string& exe, const std::string& keys, const std::string& today) {
+  return RunProgramIn(folder.path(), args, exe, keys, today);
+}
+
+RunResult RunProgramIn(const fs::path& folder, const std::vector<std::string>& args,
+                       const std::string& exe, const std::string& keys, const std::string& today) {
   std::string program = std::string(SERWIS_BIN_DIR) + "/" + exe;
-  fs::path dump = folder.path() / ".screen_dump";
+  // Runs started together on one folder each keep their own side folder.
+  static std::atomic<int> runs{0};
+  const fs::path side = folder.string() + "_run" + std::to_string(++runs);
+  fs::create_directories(side);
+  const fs::path dump = side / "screen", out = side / "out", err = side / "err";
 
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    if (!std::freopen(out.c_str(), "wb", stdout) || !std::freopen(err.c_str(), "wb", stderr)) ::_exit(126);
     ::setenv("SERWIS_SCREEN", "headless", 1);
     ::setenv("SERWIS_TODAY", today.c_str(), 1);
     ::setenv("SERWIS_KEYS", keys.c_str(), 1);
     ::setenv("SERWIS_SCREEN_DUMP", dump.c_str(), 1);
-    ::setenv("SERWIS_DRIVE_C", (folder.path() / "_drive_c").c_str(), 1);
+    ::setenv("SERWIS_DRIVE_C", (folder / "_drive_c").c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -59,9 +85,14 @@ RunResult RunProgram(const DataFolder& folder, const std::vector<std::string>& a
   ::waitpid(pid, &status, 0);
   RunResult result;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(dump, std::ios::binary);
-  result.screen.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  fs::remove(dump);
+  auto read = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  result.screen = read(dump);
+  result.out = read(out);
+  result.err = read(err);
+  fs::remove_all(side);
   return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,23 @@ class DataFolder {
 struct RunResult {
   int exit_code = -1;
   std::string screen;  // the last screen, as UTF-8 text
+  std::string out;     // what the program wrote to standard output
+  std::string err;     // and to standard error
 };
 
+// Every file and folder under `folder` (relative path -> contents; folders
+// end with "/" and have no contents), to compare a folder before and after.
+std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);
+
 // Runs the executable (serwis, or its KSG.EXE link) in `folder`, headless,
-// with today fixed and the given keys and arguments.
+// with today fixed and the given keys and arguments. The screen dump and the
+// captured output are kept outside the folder.
 RunResult RunProgram(const DataFolder& folder, const std::vector<std::string>& args,
                      const std::string& exe = "serwis", const std::string& keys = "",
                      const std::string& today = "2024-11-15");
+// The same in any folder.
+RunResult RunProgramIn(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                       const std::string& exe = "serwis", const std::string& keys = "",
+                       const std::string& today = "2024-11-15");
 
 }  // namespace serwis::scenario

@@ -123,9 +123,9 @@ TEST_F(StartedFolder, ProgramsStartedTogetherEachTakeAndGiveBackASlot) {
 }
 
 // Programs working at the same time hold different slots. Each one is kept
-// inside its job, a yes/no question waiting on its own terminal, until every
-// one of them has signed in and opened the store; only then are the
-// questions answered and the programs end, giving their slots back.
+// inside its job, the export's options form waiting on its own terminal,
+// until every one of them has signed in and opened the store; only then are
+// the forms left with Esc and the programs end, giving their slots back.
 TEST_F(StartedFolder, ProgramsWorkingAtTheSameTimeHoldDifferentSlots) {
   for (const int count : {2, 3}) {
     SCOPED_TRACE(std::to_string(count) + " programs");
@@ -134,7 +134,7 @@ TEST_F(StartedFolder, ProgramsWorkingAtTheSameTimeHoldDifferentSlots) {
     fs::remove_all(P("rob"));
     std::vector<std::unique_ptr<TerminalRun>> runs;
     for (int i = 0; i < count; ++i) {
-      runs.push_back(std::make_unique<TerminalRun>(dir_, std::vector<std::string>{"OKNO"}));
+      runs.push_back(std::make_unique<TerminalRun>(dir_, std::vector<std::string>{"REJ_FVKSG"}));
       ASSERT_TRUE(runs.back()->started());
     }
     // Slot 1 stays with the working station; the programs take 2, 3 ...
@@ -155,8 +155,8 @@ TEST_F(StartedFolder, ProgramsWorkingAtTheSameTimeHoldDifferentSlots) {
     // Every program is still inside its job while all the slots are taken.
     for (auto& run : runs) EXPECT_TRUE(run->Running());
     EXPECT_FALSE(fs::exists(P("rob/d0" + std::to_string(count + 2) + ".dbf")));
-    for (auto& run : runs) run->Type("N");
-    for (auto& run : runs) EXPECT_EQ(run->Wait(60), 0) << run->Output();
+    for (auto& run : runs) run->Type("\x1b");
+    for (auto& run : runs) EXPECT_EQ(run->Wait(60), 3) << "the form left with Esc is a refusal\n" << run->Output();
     EXPECT_EQ(SlotsOf(dir_), "?" + std::string(29, '0')) << "every slot given back";
   }
   EXPECT_FALSE(fs::exists(P("bledy.txt")));
@@ -167,9 +167,10 @@ TEST_F(StartedFolder, NoFreeSlotRefusesTheSignIn) {
   SetSlots(std::string(30, '?'));
   auto other = Hold(P("firma.dbf"), false);
   fs::remove_all(P("rob"));
-  const RunResult run = RunProgram(dir_, {"NIE_MA_TAKIEJ"});
-  EXPECT_EQ(run.exit_code, 0) << "the program ends before any job";
+  const RunResult run = RunProgram(dir_, {});
+  EXPECT_EQ(run.exit_code, 4) << "the program ends before any job";
   EXPECT_FALSE(fs::exists(P("error.log")));
+  EXPECT_NE(dir_.Read("serwis.log").find(" Wszystkie stacje zajete\r\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(P("rob")));
   EXPECT_EQ(SlotsOf(dir_), std::string(30, '?'));
 }
@@ -190,7 +191,7 @@ TEST_F(StartedFolder, SlotsLeftTakenAreReportedAndRebuildTheIndexes) {
   // the opening, and the station signs out.
   fs::remove(P("24/11/dow1.ntx"));
   const RunResult again = RunProgram(dir_, {});
-  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_EQ(again.exit_code, 4) << "the store was not opened";
   EXPECT_FALSE(fs::exists(P("24/11/dow1.ntx")));
   EXPECT_EQ(SlotsOf(dir_), std::string(30, '0'));
   const std::string still = dir_.Read("bledy.txt");
@@ -215,7 +216,9 @@ TEST_F(StartedFolder, MissingStockIndexHandsTheOpeningToTheRebuild) {
 }
 
 TEST_F(StartedFolder, AJobThatFailsLeavesItsSlotForTheNextLoneStation) {
-  const RunResult run = RunProgram(dir_, {"NIE_MA_TAKIEJ"});
+  std::ofstream(P("t9_rap2.exe")).put('x');  // selects a job this program does not hold
+  const RunResult run = RunProgram(dir_, {});
+  fs::remove(P("t9_rap2.exe"));
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(SlotsOf(dir_), "?" + std::string(29, '0'));
   const RunResult next = RunProgram(dir_, {});
@@ -261,7 +264,9 @@ TEST_F(StartedFolder, ArgumentThreeMergesStockAndContractorsOnce) {
   WriteTable(P("24/11/zd_2.dbf"), zd_fields, {{{"ODB", "D2"}}});
 
   const RunResult run = RunProgram(dir_, {"3"});
-  EXPECT_EQ(run.exit_code, 1) << "\"3\" names no routine";
+  EXPECT_EQ(run.exit_code, 0) << "the rebuild done, the run ends as a job does";
+  EXPECT_EQ(SlotsOf(dir_), std::string(30, '0')) << "signed out";
+  EXPECT_FALSE(fs::exists(P("error.log")));
   const auto stock = ReadRecords(P("24/11/as.dbf"));
   ASSERT_EQ(stock.size(), 2u);
   EXPECT_EQ(stock[0].at("INDEKS"), "A1");
@@ -277,27 +282,32 @@ TEST_F(StartedFolder, ArgumentThreeMergesStockAndContractorsOnce) {
       EXPECT_EQ(r.value.str(), "3");
     }
 
-  ASSERT_EQ(RunProgram(dir_, {"3"}).exit_code, 1);
+  ASSERT_EQ(RunProgram(dir_, {"3"}).exit_code, 0);
   EXPECT_EQ(ReadRecords(P("24/11/zd.dbf")).size(), 2u) << "the second file is merged once";
   EXPECT_EQ(ReadRecords(P("24/11/as.dbf")).size(), 2u);
 }
 
 TEST_F(StartedFolder, PeriodArgumentSwitchesOnlyToAnExistingFolder) {
-  // No folder for 09.24: the period stays, and the argument then names no
-  // routine.
+  // No folder for 09.24: the period stays, the run says so and ends as
+  // refused, signed out.
   RunResult run = RunProgram(dir_, {"09.24"});
   EXPECT_EQ(ReadRecords(P("firma.dbf"))[0].at("BMR"), "11.24");
-  EXPECT_EQ(run.exit_code, 1);
-  // Month 13 is not a month.
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(SlotsOf(dir_), std::string(30, '0'));
+  EXPECT_NE(dir_.Read("serwis.log").find(" 09.24 - to jakas pomylka!!!\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(P("error.log")));
+  // Month 13 is not a month: refused before start-up.
   fs::create_directories(P("24/13"));
   fs::copy_file(P("24/11/as.dbf"), P("24/13/as.dbf"));
-  RunProgram(dir_, {"13.24"});
+  EXPECT_EQ(RunProgram(dir_, {"13.24"}).exit_code, 2);
   EXPECT_EQ(ReadRecords(P("firma.dbf"))[0].at("BMR"), "11.24");
   // A folder with the stock table: the firm's period follows.
   fs::create_directories(P("24/10"));
   fs::copy_file(P("24/11/as.dbf"), P("24/10/as.dbf"));
   run = RunProgram(dir_, {"10.24"});
+  EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(ReadRecords(P("firma.dbf"))[0].at("BMR"), "10.24");
+  EXPECT_EQ(SlotsOf(dir_), std::string(30, '0'));
 }
 
 TEST(MarkerFiles, SelectTheOptionalFieldsOfTheLayouts) {
@@ -348,7 +358,7 @@ TEST(IndependentReader, ReadsTheTablesTheProgramWrote) {
   WriteTable(dir.path() / "24/11/zd.dbf", ReadFields(dir.path() / "24/11/zd.dbf"),
              {{{"ODB", "D1"}, {"NODB", "Hurtownia Zachod"}}});
   PutFirst(dir.path() / "firma.dbf", "ST", "?" + std::string(29, '0'));
-  ASSERT_EQ(RunProgram(dir, {"3"}).exit_code, 1);  // zd re-created by the program
+  ASSERT_EQ(RunProgram(dir, {"3"}).exit_code, 0);  // zd re-created by the program
   const std::string script = dir.path() / "read.py";
   dir.Write("read.py",
             "import dbf, sys\n"

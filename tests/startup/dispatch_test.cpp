@@ -184,6 +184,25 @@ TEST(Dispatch, FirstArgumentNamesTheRoutineAndNothingWithoutOne) {
   EXPECT_TRUE(none.log.empty());
 }
 
+// Arguments the start-up acts on name no routine: the run ends after
+// start-up as a run without a job does. Only a real period is one of them.
+TEST(Dispatch, StartUpArgumentsCallNoRoutine) {
+  for (const char* arg : {"3", "888", "CD", "10.24", "3ABC"}) {
+    FakeContext ctx;
+    ctx.args = {arg};
+    EXPECT_EQ(Dispatch(ctx), "") << arg;
+    EXPECT_TRUE(ctx.log.empty()) << arg;
+  }
+  FakeContext not_a_period;
+  not_a_period.args = {"....."};
+  EXPECT_EQ(Dispatch(not_a_period), ".....");
+  // A trigger file still selects its job beside a start-up argument.
+  FakeContext trigger;
+  trigger.args = {"3"};
+  trigger.files = {"ASSS.DBF"};
+  EXPECT_EQ(Dispatch(trigger), "REP_CENA");
+}
+
 TEST(Dispatch, TambiraShowsItsNoticeFirst) {
   FakeContext ctx;
   ctx.files = {"TAMBIRA.K13"};
