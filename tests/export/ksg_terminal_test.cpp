@@ -60,7 +60,8 @@ TEST(KsgTerminal, TypedPeriodRegisterNameAndConversionMode) {
   EXPECT_NE(mem.find("REJ1"), std::string::npos);
 }
 
-// The refusals of the job are shown in the message window for a second.
+// The refusals of the job are shown in the message window for a second, and
+// the program ends with the exit code of a refusal.
 TEST(KsgTerminal, RefusalMessages) {
   if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux not installed";
   struct Case {
@@ -81,7 +82,7 @@ TEST(KsgTerminal, RefusalMessages) {
     std::string s = tmux.WaitFor(c.message);
     EXPECT_NE(s.find(c.message), std::string::npos) << s;
     s = tmux.WaitFor("EXIT=");
-    EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
+    EXPECT_NE(s.find("EXIT=3"), std::string::npos) << "a refusal has its own exit code\n" << s;
     EXPECT_FALSE(f.Exists("C/VAT/VAT_R.TXT")) << c.message;
   }
 }
