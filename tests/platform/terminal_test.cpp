@@ -1,28 +1,24 @@
 // Runs the terminal backend for real inside a detached tmux session: checks
 // what it draws with capture-pane and what it decodes from send-keys.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
 
 #include "support/tmux_session.h"
 
 namespace {
 
 using serwis::testing_support::ScreenLine;
-using serwis::testing_support::Shell;
+using serwis::testing_support::TmuxAvailable;
 using serwis::testing_support::TmuxSession;
 
 TEST(TerminalBackend, DrawsUtf8AndDecodesKeysInsideTmux) {
-  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux not installed";
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux not installed";
   TmuxSession tmux("probe");
   ASSERT_TRUE(tmux.Start(SERWIS_TERMINAL_PROBE));
-  std::string s = tmux.WaitFor("READY");
-  ASSERT_NE(s.find("READY"), std::string::npos) << s;
+  ASSERT_TRUE(tmux.WaitForRow(9, "          │                   │"));
+  ASSERT_EQ(tmux.Row(0), "READY");
+  const std::string s = tmux.Screen();
 
   EXPECT_EQ(ScreenLine(s, 2).substr(10), "╔═══════════════════════════════════════╗");
   EXPECT_EQ(ScreenLine(s, 4).substr(10), "║ Zażółć gęślą jaźń ŻÓŁĆ                ║");
@@ -51,25 +47,27 @@ TEST(TerminalBackend, DrawsUtf8AndDecodesKeysInsideTmux) {
   for (const auto& c : cases) {
     ++n;
     tmux.Keys(c.send);
-    std::string want = "KEY" + std::to_string(n) + "=" + std::to_string(c.code);
-    std::string got = tmux.WaitFor("KEY" + std::to_string(n) + "=");
-    EXPECT_EQ(ScreenLine(got, 12), want) << c.send;
+    const std::string key = "KEY" + std::to_string(n) + "=";
+    ASSERT_TRUE(tmux.WaitUntil(key, [&](const auto& p) { return p.Row(12).rfind(key, 0) == 0; }))
+        << c.send;
+    EXPECT_EQ(tmux.Row(12), key + std::to_string(c.code)) << c.send;
   }
 
   // The screen is drawn again after an external program had the terminal.
   tmux.Keys("r");
-  std::string after = tmux.WaitFor("RAN=");
-  EXPECT_EQ(ScreenLine(after, 13), "RAN=0");
-  EXPECT_EQ(ScreenLine(after, 4).substr(10), "║ Zażółć gęślą jaźń ŻÓŁĆ                ║");
-  EXPECT_EQ(ScreenLine(after, 0), "READY");
+  ASSERT_TRUE(tmux.WaitForRow(13, "RAN=0"));
+  EXPECT_TRUE(tmux.WaitForRow(4, "          ║ Zażółć gęślą jaźń ŻÓŁĆ                ║"));
+  EXPECT_EQ(tmux.Row(0), "READY");
   tmux.Keys("q");
+  EXPECT_TRUE(tmux.WaitFor("EXIT=0"));
 }
 
 TEST(TerminalBackend, WaitingOnClosedInputEndsInsteadOfHanging) {
-  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux not installed";
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux not installed";
   TmuxSession tmux("probe");
   ASSERT_TRUE(tmux.Start(std::string(SERWIS_TERMINAL_PROBE) + " </dev/null"));
-  std::string s = tmux.WaitFor("EXIT=");
+  ASSERT_TRUE(tmux.WaitFor("EXIT="));
+  const std::string s = tmux.Screen();
   EXPECT_NE(s.find("EXIT=3"), std::string::npos) << s;
   EXPECT_NE(s.find("EXHAUSTED: key script used up while waiting for a key: probe (keyboard"),
             std::string::npos)
