@@ -4,11 +4,16 @@
 
 #include <string>
 
+#include "platform/keyboard.h"
+#include "support/key_variants.h"
 #include "support/tmux_session.h"
 
 namespace {
 
+using serwis::testing_support::KeyVariants;
 using serwis::testing_support::ScreenLine;
+using serwis::testing_support::TmuxKeyName;
+using serwis::testing_support::VariantKeys;
 using serwis::testing_support::TmuxAvailable;
 using serwis::testing_support::TmuxSession;
 
@@ -60,6 +65,56 @@ TEST(TerminalBackend, DrawsUtf8AndDecodesKeysInsideTmux) {
   EXPECT_EQ(tmux.Row(0), "READY");
   tmux.Keys("q");
   EXPECT_TRUE(tmux.WaitFor("EXIT=0"));
+}
+
+// The system's code of a key of the variant table.
+int CodeOf(const std::string& key) {
+  namespace k = serwis::platform::keys;
+  if (key[0] == 'F') return k::f(std::stoi(key.substr(1)));
+  const std::pair<const char*, int> codes[] = {
+      {"Up", k::kUp},     {"Down", k::kDown},     {"Left", k::kLeft}, {"Right", k::kRight},
+      {"Home", k::kHome}, {"End", k::kEnd},       {"Insert", k::kIns}, {"Delete", k::kDel},
+      {"PgUp", k::kPgUp}, {"PgDn", k::kPgDn}};
+  for (auto [name, code] : codes)
+    if (key == name) return code;
+  return 0;
+}
+
+// Each form of each key, sent as the bytes a terminal sends and as tmux
+// sends the named key, reads as the key whatever terminal type is set.
+TEST(TerminalBackend, KeysInTheFormsOfEveryTerminalWhateverTermSays) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux not installed";
+  for (const char* term : {"xterm-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    TmuxSession tmux("keys");
+    ASSERT_TRUE(tmux.Start(SERWIS_TERMINAL_PROBE, "", "", term));
+    ASSERT_TRUE(tmux.WaitForRow(0, "READY"));
+    int n = 0;
+    // Waits for the probe to show its next key and checks the code.
+    auto expect_code = [&](int code, const std::string& what) {
+      const std::string shown = "KEY" + std::to_string(++n) + "=";
+      if (!tmux.WaitUntil(shown + " for " + what,
+                          [&](const auto& c) { return c.Row(12).rfind(shown, 0) == 0; }))
+        return false;
+      EXPECT_EQ(tmux.Row(12), shown + std::to_string(code)) << what;
+      return true;
+    };
+    for (const auto& v : KeyVariants()) {
+      tmux.Bytes(v.bytes);
+      ASSERT_TRUE(expect_code(CodeOf(v.key), v.key + " as " + v.sent_by + " send it"));
+    }
+    for (const std::string& key : VariantKeys()) {
+      tmux.Keys(TmuxKeyName(key));
+      ASSERT_TRUE(expect_code(CodeOf(key), key + " as tmux sends it"));
+    }
+    // An unknown sequence is dropped whole: the key after it comes next.
+    tmux.Bytes("\x1b[99~t");
+    ASSERT_TRUE(expect_code('t', "'t' after an unknown sequence"));
+    tmux.Keys("Escape");
+    ASSERT_TRUE(expect_code(27, "Esc alone"));
+    tmux.Keys("q");
+    EXPECT_TRUE(tmux.WaitFor("EXIT=0"));
+  }
 }
 
 TEST(TerminalBackend, WaitingOnClosedInputEndsInsteadOfHanging) {
