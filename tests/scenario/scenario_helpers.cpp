@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "support/child_process.h"
+
 namespace serwis::scenario {
 
 namespace fs = std::filesystem;
@@ -55,10 +57,8 @@ RunResult RunProgram(const DataFolder& folder, const std::vector<std::string>& a
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
   RunResult result;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.exit_code = testing_support::WaitForExit(pid);
   std::ifstream in(dump, std::ios::binary);
   result.screen.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   fs::remove(dump);
