@@ -9,7 +9,6 @@
 #include <ncursesw/curses.h>
 
 #include <algorithm>
-#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -193,7 +192,7 @@ class TerminalBackend : public ScreenBackend {
         {"kcuu1", keys::kUp},       {"kcud1", keys::kDown},      {"kcub1", keys::kLeft},
         {"kcuf1", keys::kRight},    {"khome", keys::kHome},      {"kend", keys::kEnd},
         {"kich1", keys::kIns},      {"kdch1", keys::kDel},       {"kpp", keys::kPgUp},
-        {"knp", keys::kPgDn},      {"kcbt", keys::kShiftTab},   {"kent", keys::kEnter},
+        {"knp", keys::kPgDn},       {"kcbt", keys::kShiftTab},   {"kent", keys::kEnter},
         {"kLFT5", keys::kCtrlLeft}, {"kRIT5", keys::kCtrlRight}, {"kHOM5", keys::kCtrlHome},
         {"kEND5", keys::kCtrlEnd},  {"kPRV5", keys::kCtrlPgUp},  {"kNXT5", keys::kCtrlPgDn}};
     for (auto [cap, code] : caps) learn(cap, code);
