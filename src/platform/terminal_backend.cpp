@@ -1,5 +1,7 @@
 // The terminal backend: draws the screen buffer with ncursesw in UTF-8 and
-// turns terminal keys into the system's key codes.
+// turns terminal keys into the system's key codes. curses reads characters
+// only (no keypad translation); escape sequences are decoded by KeyDecoder,
+// which knows the forms of the common terminals whatever TERM says.
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
@@ -7,14 +9,15 @@
 #include <ncursesw/curses.h>
 
 #include <algorithm>
-#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <deque>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/screen_backend.h"
 
@@ -28,18 +31,50 @@ int curses_colour(int dos) {
   return kMap[dos & 7];
 }
 
+// Characters from curses, with room to give some back. A resize noticed
+// between characters is remembered for the backend to redraw.
+class CursesInput : public KeyInput {
+ public:
+  int Next(int timeout_ms) override {
+    if (!given_back_.empty()) {
+      int c = given_back_.front();
+      given_back_.pop_front();
+      return c;
+    }
+    timeout(timeout_ms);
+    wint_t wch = 0;
+    int r = get_wch(&wch);
+    if (r == ERR) return -1;
+    if (r == KEY_CODE_YES) {
+      if (wch == KEY_RESIZE) resized_ = true;
+      return -1;
+    }
+    return static_cast<int>(wch);
+  }
+  void Unread(int ch) override { given_back_.push_front(ch); }
+  // True once after a resize was seen.
+  bool TakeResize() {
+    bool r = resized_;
+    resized_ = false;
+    return r;
+  }
+
+ private:
+  std::deque<int> given_back_;
+  bool resized_ = false;
+};
+
 class TerminalBackend : public ScreenBackend {
  public:
   bool open() {
     if (!std::setlocale(LC_ALL, "")) std::setlocale(LC_ALL, "C.UTF-8");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-    set_escdelay(25);
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) return false;
     raw();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
+    keypad(stdscr, FALSE);
     if (has_colors()) {
       start_color();
       // Sixteen real colours when the terminal has them, else eight with
@@ -55,7 +90,7 @@ class TerminalBackend : public ScreenBackend {
         }
       colours_ = true;
     }
-    find_extended_keys();
+    learn_terminfo_keys();
     open_ = true;
     return true;
   }
@@ -109,17 +144,16 @@ class TerminalBackend : public ScreenBackend {
         wait = static_cast<int>((deadline - monotonic_seconds()) * 1000);
         if (wait < 0) wait = 0;
       }
-      timeout(wait);
-      wint_t wch = 0;
-      int r = get_wch(&wch);
-      if (r == ERR) return 0;
-      if (r == KEY_CODE_YES && wch == KEY_RESIZE) {
+      int ch = input_.Next(wait);
+      if (input_.TakeResize()) {
         full_redraw_ = true;
         clear();
         draw(std::vector<Cell>(last_), cursor_row_, cursor_col_, cursor_visible_);
         continue;
       }
-      int code = r == KEY_CODE_YES ? function_key(static_cast<int>(wch)) : char_key(wch);
+      if (ch < 0) return 0;
+      // A sequence of a key the system does not know gives 0 and is dropped.
+      int code = ch == 0x1b ? decoder_.AfterEscape(input_) : char_key(ch);
       if (code) return code;
       if (timeout_ms == 0) return 0;
       if (timeout_ms > 0 && monotonic_seconds() >= deadline) return 0;
@@ -151,62 +185,38 @@ class TerminalBackend : public ScreenBackend {
   }
 
  private:
-  // Modified cursor keys have no fixed curses codes; terminfo names them.
-  void find_extended_keys() {
+  // The terminfo entry's own key sequences, for a terminal whose forms the
+  // decoder does not know already.
+  void learn_terminfo_keys() {
     const std::pair<const char*, int> caps[] = {
+        {"kcuu1", keys::kUp},       {"kcud1", keys::kDown},      {"kcub1", keys::kLeft},
+        {"kcuf1", keys::kRight},    {"khome", keys::kHome},      {"kend", keys::kEnd},
+        {"kich1", keys::kIns},      {"kdch1", keys::kDel},       {"kpp", keys::kPgUp},
+        {"knp", keys::kPgDn},       {"kcbt", keys::kShiftTab},   {"kent", keys::kEnter},
         {"kLFT5", keys::kCtrlLeft}, {"kRIT5", keys::kCtrlRight}, {"kHOM5", keys::kCtrlHome},
         {"kEND5", keys::kCtrlEnd},  {"kPRV5", keys::kCtrlPgUp},  {"kNXT5", keys::kCtrlPgDn}};
-    for (auto [cap, code] : caps) {
-      char* seq = tigetstr(cap);
-      if (!seq || seq == reinterpret_cast<char*>(-1)) continue;
-      int k = key_defined(seq);
-      if (k > 0) extended_[k] = code;
+    for (auto [cap, code] : caps) learn(cap, code);
+    // kf1-kf12 plain, kf13-24 with Shift, kf25-36 with Ctrl, kf49-60 with Alt.
+    for (int n = 1; n <= 60; ++n) {
+      int code = n <= 12 ? keys::f(n)
+                 : n <= 24 ? keys::shift_f(n - 12)
+                 : n <= 36 ? keys::ctrl_f(n - 24)
+                 : n >= 49 ? keys::alt_f(n - 48)
+                           : 0;
+      learn(("kf" + std::to_string(n)).c_str(), code);
     }
   }
 
-  int function_key(int k) {
-    switch (k) {
-      case KEY_UP: return keys::kUp;
-      case KEY_DOWN: return keys::kDown;
-      case KEY_LEFT: return keys::kLeft;
-      case KEY_RIGHT: return keys::kRight;
-      case KEY_HOME: return keys::kHome;
-      case KEY_END: return keys::kEnd;
-      case KEY_PPAGE: return keys::kPgUp;
-      case KEY_NPAGE: return keys::kPgDn;
-      case KEY_IC: return keys::kIns;
-      case KEY_DC: return keys::kDel;
-      case KEY_BACKSPACE: return keys::kBackspace;
-      case KEY_ENTER: return keys::kEnter;
-      case KEY_BTAB: return keys::kShiftTab;
-      default: break;
-    }
-    if (k >= KEY_F(1) && k <= KEY_F(60)) {
-      int n = k - KEY_F(0);
-      if (n <= 12) return keys::f(n);
-      if (n <= 24) return keys::shift_f(n - 12);
-      if (n <= 36) return keys::ctrl_f(n - 24);
-      if (n >= 49) return keys::alt_f(n - 48);
-      return 0;
-    }
-    auto it = extended_.find(k);
-    return it == extended_.end() ? 0 : it->second;
+  void learn(const char* cap, int code) {
+    char* seq = tigetstr(cap);
+    if (!seq || seq == reinterpret_cast<char*>(-1)) return;
+    decoder_.Learn(seq, code);
   }
 
-  int char_key(wint_t ch) {
-    if (ch == 27) {
-      // Escape followed at once by a letter is Alt+letter.
-      timeout(30);
-      wint_t next = 0;
-      int r = get_wch(&next);
-      if (r == OK && next < 128 && std::isalpha(static_cast<int>(next)))
-        return keys::alt(static_cast<char>(next));
-      if (r != ERR) unget_wch(next);
-      return keys::kEsc;
-    }
+  int char_key(int ch) {
     if (ch == 127) return keys::kBackspace;
     if (ch == '\n') return keys::kEnter;
-    if (ch < 128) return static_cast<int>(ch);
+    if (ch < 128) return ch;
     return unicode_to_cp852(static_cast<char32_t>(ch));
   }
 
@@ -214,7 +224,8 @@ class TerminalBackend : public ScreenBackend {
   bool open_ = false;
   bool colours_ = false;
   bool full_colours_ = false;
-  std::map<int, int> extended_;
+  CursesInput input_;
+  KeyDecoder decoder_;
   std::vector<Cell> last_;
   bool full_redraw_ = true;
   int cursor_row_ = 0, cursor_col_ = 0;

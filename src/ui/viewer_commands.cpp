@@ -214,7 +214,12 @@ ViewerNext SendByMail(TextViewer& viewer) {
     return ViewerNext::kLeave;
   }
   Value pdf = CallByName("PDF_ZORENA", {Value(viewer.file())});
-  std::string attachment = pdf.is_char() ? pdf.str() : std::string();
+  std::string attachment = pdf.is_char() ? Trim(pdf.str()) : std::string();
+  // The mail goes only with its attachment: without the PDF nothing is sent.
+  if (attachment.empty() || !platform::file_exists(attachment)) {
+    OKNO_("Nie mozna utworzyc pliku PDF - e-mail nie wyslany", 3.0);
+    return ViewerNext::kLeave;
+  }
   TWORZ_TXT(Trim(text.str()), "text.txt");  // the message body
   std::string stem = attachment;
   size_t slash = stem.find_last_of("\\/");

@@ -4,8 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/child_process.h"
 
 namespace serwis::export_::testing {
 
@@ -49,9 +50,7 @@ int JobFolder::Run(const std::string& keys, const std::string& today,
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing_support::WaitForExit(pid);
 }
 
 void JobFolder::Touch(const std::string& name) const { std::ofstream(path_ / name).put('\n'); }

@@ -3,13 +3,6 @@
 // conversion mode into the options form and checks the register written.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <thread>
-
 #include "export/job_fixture.h"
 
 #include "support/tmux_session.h"
@@ -17,7 +10,7 @@
 namespace serwis::export_ {
 namespace {
 
-using testing_support::Shell;
+using testing_support::TmuxAvailable;
 
 // KSG.EXE on the job folder's sample month, with the demo's date and the
 // export drive inside the folder.
@@ -32,20 +25,21 @@ class KsgSession : public testing_support::TmuxSession {
 };
 
 TEST(KsgTerminal, TypedPeriodRegisterNameAndConversionMode) {
-  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux not installed";
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux not installed";
   testing::JobFolder f;
   KsgSession tmux;
   ASSERT_TRUE(tmux.Start(f.path().string()));
-  std::string s = tmux.WaitFor("Okres od - do  (dd.mm.rr): 01.11.2024 - 30.11.2024");
-  ASSERT_NE(s.find("EXPORT REJESTROW DO PROGRAMU KSG-KP/KH"), std::string::npos) << s;
+  ASSERT_TRUE(tmux.WaitFor("Okres od - do  (dd.mm.rr): 01.11.2024 - 30.11.2024"));
+  ASSERT_NE(tmux.Screen().find("EXPORT REJESTROW DO PROGRAMU KSG-KP/KH"), std::string::npos)
+      << tmux.Screen();
   // The cursor waits on the period: 5 to 12 November, no kind, register
   // REJ1, folder and overwrite as they are, conversion 2 (852 to plain
   // letters). A typed register name ends the form after the conversion.
   tmux.Keys("05112024 Enter 12112024 Enter Enter REJ1 Enter Enter Enter 2 Enter");
-  s = tmux.WaitFor("\"REJ1\"");  // the viewer shows the file
+  ASSERT_TRUE(tmux.WaitFor("\"REJ1\""));  // the viewer shows the file
   tmux.Keys("Escape");
-  s = tmux.WaitFor("EXIT=");
-  EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
+  ASSERT_TRUE(tmux.WaitFor("EXIT="));
+  EXPECT_NE(tmux.Screen().find("EXIT=0"), std::string::npos) << tmux.Screen();
   std::vector<std::string> l = f.Lines("C/VAT/VAT_R.TXT");
   ASSERT_EQ(l.size(), 7u);
   const char* numbers[] = {"\"FV 2\"", "\"FIS 24/11/05\"", "\"FV 3\"", "\"FK 1\"",
@@ -63,7 +57,7 @@ TEST(KsgTerminal, TypedPeriodRegisterNameAndConversionMode) {
 // The refusals of the job are shown in the message window for a second, and
 // the program ends with the exit code of a refusal.
 TEST(KsgTerminal, RefusalMessages) {
-  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux not installed";
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux not installed";
   struct Case {
     const char* keys;
     const char* message;
@@ -77,12 +71,11 @@ TEST(KsgTerminal, RefusalMessages) {
     testing::JobFolder f;
     KsgSession tmux;
     ASSERT_TRUE(tmux.Start(f.path().string()));
-    tmux.WaitFor("Okres od - do");
+    ASSERT_TRUE(tmux.WaitFor("Okres od - do"));
     tmux.Keys(c.keys);
-    std::string s = tmux.WaitFor(c.message);
-    EXPECT_NE(s.find(c.message), std::string::npos) << s;
-    s = tmux.WaitFor("EXIT=");
-    EXPECT_NE(s.find("EXIT=3"), std::string::npos) << "a refusal has its own exit code\n" << s;
+    EXPECT_TRUE(tmux.WaitForBrief(c.message));  // up for a second
+    ASSERT_TRUE(tmux.WaitFor("EXIT="));
+    EXPECT_NE(tmux.Screen().find("EXIT=3"), std::string::npos) << "a refusal has its own exit code\n" << tmux.Screen();
     EXPECT_FALSE(f.Exists("C/VAT/VAT_R.TXT")) << c.message;
   }
 }

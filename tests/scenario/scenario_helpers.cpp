@@ -10,6 +10,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "support/child_process.h"
+
 namespace serwis::scenario {
 
 namespace fs = std::filesystem;
@@ -81,10 +83,8 @@ RunResult RunProgramIn(const fs::path& folder, const std::vector<std::string>& a
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
   RunResult result;
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.exit_code = testing_support::WaitForExit(pid);
   auto read = [](const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -83,7 +83,7 @@ class CupsServer {
       ::_exit(127);
     }
     if (pid_ < 0) return Fail(why, "cannot start cupsd");
-    if (!WaitFor([&] { return fs::exists(socket_); }, 10))
+    if (!WaitFor([&] { return fs::exists(socket_); }, 20))
       return Fail(why, "cupsd did not open its socket: " + Log());
     std::string add = "lpadmin -h '" + socket_ + "' -p " + queue_ + " -E -v cups-pdf:/" + queue_ +
                       " -P " + kPpd + " -o pdftops-renderer-default=pdftops 2>&1; echo rc=$?";

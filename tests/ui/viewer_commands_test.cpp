@@ -214,12 +214,16 @@ class MailTest : public ViewerCommandsTest {
     ::chmod("BLAT.EXE", 0755);
     WriteFile("E_POCZTA.TXT", "");
     runtime::Variables::Global().DeclarePublic("M_SMTP", Value("smtp.firma.pl"));
+    // The PDF writer writes the file unless told to fail.
+    pdf_result_ = "PDF\\wydruk01.PDF";
     runtime::RegisterRoutine("PDF_ZORENA", [](const std::vector<Value>& args) {
       pdf_source_ = args.at(0).str();
-      return Value("PDF\\wydruk01.PDF");
+      if (pdf_result_ == "PDF\\wydruk01.PDF") WriteFile("PDF/wydruk01.PDF", "%PDF-1.4\n");
+      return Value(pdf_result_);
     });
   }
   static inline std::string pdf_source_;
+  static inline std::string pdf_result_;
 };
 
 TEST_F(MailTest, SendsThroughTheMailProgramAsArguments) {
@@ -231,6 +235,26 @@ TEST_F(MailTest, SendsThroughTheMailProgramAsArguments) {
             std::string("text.txt\n-to\njan@firma.pl\n-server\nsmtp.firma.pl\n-subject\n"
                         "Dowod wydruk01\n-attach\n") +
                 platform::to_host_path("PDF\\wydruk01.PDF") + "\n");
+}
+
+TEST_F(MailTest, NothingIsSentWhenThePdfCouldNotBeMade) {
+  struct Case {
+    const char* why;
+    std::string result;  // what the PDF writer returns
+  } cases[] = {
+      {"the writer wrote nothing", ""},
+      {"the named file is not there", "PDF\\brak.PDF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    pdf_result_ = c.result;
+    notices_.clear();
+    EXPECT_FALSE(View("{ALT_E}jan@firma.pl{ENTER}{ENTER}"));
+    EXPECT_EQ(pdf_source_, "rob\\wydruk01.prn") << "the PDF was asked for";
+    EXPECT_FALSE(Exists("args.txt")) << "the mail program was run";
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_EQ(notices_[0], "Nie mozna utworzyc pliku PDF - e-mail nie wyslany");
+  }
 }
 
 TEST_F(MailTest, AddressFromTheCustomerRecordIsRefusedWhenNotPlain) {

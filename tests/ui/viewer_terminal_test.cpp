@@ -3,20 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "support/tmux_session.h"
 
 namespace {
 
-using serwis::testing_support::ScreenLine;
-using serwis::testing_support::Shell;
+using serwis::testing_support::TmuxAvailable;
 using serwis::testing_support::TmuxSession;
 
 std::string Numbered(int n) {
@@ -27,47 +23,59 @@ std::string Numbered(int n) {
   return s;
 }
 
+// The report's folder, removed also when the test fails.
+class ReportFolder {
+ public:
+  ReportFolder() {
+    char tmpl[] = "/tmp/serwis_viewer_XXXXXX";
+    if (::mkdtemp(tmpl)) path_ = tmpl;
+  }
+  ~ReportFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
 TEST(ViewerTerminal, PagesThroughAReportInsideTmux) {
-  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-  char tmpl[] = "/tmp/serwis_viewer_XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  std::filesystem::path dir = tmpl;
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  ReportFolder dir;
+  ASSERT_FALSE(dir.path().empty());
   {
-    std::ofstream out(dir / "raport.prn", std::ios::binary);
+    std::ofstream out(dir.path() / "raport.prn", std::ios::binary);
     for (int n = 1; n <= 60; ++n) out << "\r\n" << Numbered(n);
   }
   TmuxSession tmux("viewer");
-  if (!tmux.Start(std::string(SERWIS_VIEWER_SHOW) + " raport.prn", dir.string()))
-    GTEST_SKIP() << "tmux could not start a session here";
+  ASSERT_TRUE(tmux.Start(std::string(SERWIS_VIEWER_SHOW) + " raport.prn", dir.path().string()));
 
-  std::string s = tmux.WaitFor("Esc-Wyjscie");
-  ASSERT_NE(s.find("Esc-Wyjscie"), std::string::npos) << s;
-  EXPECT_EQ(ScreenLine(s, 0), "");  // the report starts with an empty line
-  EXPECT_EQ(ScreenLine(s, 1), Numbered(1).substr(0, 80));
-  EXPECT_EQ(ScreenLine(s, 23), Numbered(23).substr(0, 80));
-  EXPECT_EQ(ScreenLine(s, 24).substr(0, 29), "raport.prn             Keys: ");
-  EXPECT_NE(ScreenLine(s, 24).find("↑↓←→ PgUp PgDn     F5-Druk (Alt_F5)     Esc-Wyjscie"),
+  // The first page is complete once its last report row is there.
+  ASSERT_TRUE(tmux.WaitForRow(23, Numbered(23).substr(0, 80)));
+  EXPECT_EQ(tmux.Row(0), "");  // the report starts with an empty line
+  EXPECT_EQ(tmux.Row(1), Numbered(1).substr(0, 80));
+  EXPECT_EQ(tmux.Row(24).substr(0, 29), "raport.prn             Keys: ");
+  EXPECT_NE(tmux.Row(24).find("↑↓←→ PgUp PgDn     F5-Druk (Alt_F5)     Esc-Wyjscie"),
             std::string::npos)
-      << ScreenLine(s, 24);
+      << tmux.Screen();
 
   tmux.Keys("NPage");
-  s = tmux.WaitFor("Line 024");
-  EXPECT_EQ(ScreenLine(s, 0), Numbered(24).substr(0, 80));
+  ASSERT_TRUE(tmux.WaitForRow(0, Numbered(24).substr(0, 80)));
+  EXPECT_EQ(tmux.Row(22), Numbered(46).substr(0, 80)) << tmux.Screen();
 
   tmux.Keys("C-NPage");
-  s = tmux.WaitFor("Line 060");
-  EXPECT_EQ(ScreenLine(s, 0), Numbered(37).substr(0, 80));
-  EXPECT_EQ(ScreenLine(s, 23), Numbered(60).substr(0, 80));
+  ASSERT_TRUE(tmux.WaitForRow(23, Numbered(60).substr(0, 80)));
+  EXPECT_EQ(tmux.Row(0), Numbered(37).substr(0, 80)) << tmux.Screen();
 
   tmux.Keys("Right");
-  s = tmux.WaitFor(Numbered(60).substr(8, 20));
-  EXPECT_EQ(ScreenLine(s, 23), Numbered(60).substr(8, 80));
+  ASSERT_TRUE(tmux.WaitForRow(23, Numbered(60).substr(8, 80)));
+  EXPECT_EQ(tmux.Row(0), Numbered(37).substr(8, 80)) << tmux.Screen();
 
   tmux.Keys("Escape");
-  s = tmux.WaitFor("EXIT=");
-  EXPECT_NE(s.find("VIEWER_CLOSED"), std::string::npos) << s;
-  EXPECT_NE(s.find("EXIT=0"), std::string::npos) << s;
-  std::filesystem::remove_all(dir);
+  ASSERT_TRUE(tmux.WaitFor("EXIT="));
+  EXPECT_NE(tmux.Screen().find("VIEWER_CLOSED"), std::string::npos) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("EXIT=0"), std::string::npos) << tmux.Screen();
 }
 
 }  // namespace
