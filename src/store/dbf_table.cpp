@@ -663,7 +663,9 @@ Status DbfTable::CreateIndex(const std::string& path, std::string_view expressio
   RETURN_IF_ERROR(Commit());
   auto o = std::make_unique<OrderState>();
   size_t pos = 0;
-  Status s = runtime::Expression::Compile(expression, &o->expr, &pos);
+  // Keys are compiled as stored texts here too: a key this program writes
+  // into an index file must open again under the same rules.
+  Status s = runtime::Expression::CompileStored(expression, &o->expr, &pos);
   if (!s.ok()) return Status::Invalid("key expression " + std::string(expression) + ": " + s.message());
   RETURN_IF_ERROR(o->expr.Bind(1, *key_areas_));
   const char* saved = cur_;
@@ -716,8 +718,10 @@ Status DbfTable::CompileOn(std::string_view text, runtime::Expression* out) {
 Status DbfTable::OpenIndex(const std::string& path) {
   auto o = std::make_unique<OrderState>();
   RETURN_IF_ERROR(NtxIndex::Open(path, exclusive_, &o->index));
+  // The key text comes from the file: it is compiled as a stored text, so a
+  // damaged or planted key can compute, never act.
   const std::string& text = o->index->expression();
-  Status s = runtime::Expression::Compile(text, &o->expr);
+  Status s = runtime::Expression::CompileStored(text, &o->expr);
   if (!s.ok()) return Status::Invalid(path + ": key expression " + text + " does not parse: " + s.message());
   s = o->expr.Bind(1, *key_areas_);
   if (!s.ok()) return Status::Invalid(path + ": key expression " + text + ": " + s.message());
@@ -726,7 +730,7 @@ Status DbfTable::OpenIndex(const std::string& path) {
   int size = 0, decimals = 0;
   s = KeyShape(o->expr, *this, &o->kind, &size, &decimals);
   cur_ = saved;
-  RETURN_IF_ERROR(s);
+  if (!s.ok()) return Status::Invalid(path + ": " + s.message());
   if (o->kind != 'N' && size != o->index->key_size())
     return Status::Invalid(path + ": key expression gives " + std::to_string(size) +
                            " bytes, the file holds keys of " + std::to_string(o->index->key_size()));
