@@ -183,7 +183,7 @@ std::vector<uint32_t> LinesFromPosition(runtime::Table* t, LineRows* rows) {
   const int current = t->Order();
   runtime::Expression key;
   const bool sortable = current > 0 &&
-                        runtime::Expression::Compile(t->OrderKey(current), &key).ok() &&
+                        runtime::Expression::CompileStored(t->OrderKey(current), &key).ok() &&
                         AreaTable(kLineArea) == t && key.Bind(kLineArea).ok();
   if (!sortable) {
     for (; !t->Eof(); t->Skip(1)) {

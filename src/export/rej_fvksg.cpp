@@ -386,8 +386,17 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
   // Period check: the lines from the start date on.
   runtime::Table* lines = AreaTable(kLineArea);
   const runtime::Date from = VarDate("M_OD_DNIA"), to = VarDate("M_DO_DNIA");
-  if (lines == nullptr || !lines->SetOrder(2).ok() ||
-      !lines->Seek(Value(runtime::Dtos(from)), true).ok() || lines->Eof()) {
+  // A line order that cannot be had or searched is damage, not an empty
+  // period: the job stops and says so.
+  runtime::Status positioned = lines == nullptr ? runtime::Status::NotFound("no line table")
+                                                : lines->SetOrder(2);
+  if (positioned.ok()) positioned = lines->Seek(Value(runtime::Dtos(from)), true);
+  if (lines != nullptr && !positioned.ok()) {
+    Message("Uszkodzony indeks: " + positioned.message());
+    EndJob();
+    return false;
+  }
+  if (lines == nullptr || lines->Eof()) {
     Message("Brak " + kind + " w okresie " + runtime::Dtoc(from) + "-" + runtime::Dtoc(to));
     EndJob();
     return false;

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/link_guard.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +99,15 @@ std::string find_entry(const std::string& folder, const std::string& name) {
   return exists(found) ? it->second : "";
 }
 
+// The listed entry of `folder` that is `name` regardless of case, whether or
+// not it leads anywhere; "" when none.
+std::string listed_entry(const std::string& folder, const std::string& name) {
+  const FolderIndex* idx = folder_index(folder.empty() ? "." : folder);
+  if (!idx) return "";
+  auto it = idx->by_lower.find(lowered(name));
+  return it == idx->by_lower.end() ? "" : it->second;
+}
+
 std::string errno_text(const char* what, std::string_view path) {
   return std::string(what) + " " + std::string(path) + ": " + std::strerror(errno);
 }
@@ -134,6 +145,9 @@ std::string to_host_path(std::string_view dos_path) {
 
   std::string base;  // host path resolved so far; "" = working folder
   size_t pos = 0;
+  // Links are checked below the data folder and the drives' folders; an
+  // absolute host path is the caller's own choice.
+  bool guarded = true;
   if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
     base = drive_root(path[0]);
     pos = 2;
@@ -141,6 +155,7 @@ std::string to_host_path(std::string_view dos_path) {
     if (pos >= path.size()) return base;
   } else if (path[0] == '/') {
     base = "/";
+    guarded = false;
     while (pos < path.size() && path[pos] == '/') ++pos;
   }
 
@@ -152,14 +167,27 @@ std::string to_host_path(std::string_view dos_path) {
     pos = end;
     while (pos < path.size() && path[pos] == '/') ++pos;
     if (comp.empty()) continue;
+    bool check = false;  // an entry that exists (or is a dangling link)
     if (found_so_far && comp != "." && comp != "..") {
       std::string hit = find_entry(base, comp);
-      if (hit.empty()) found_so_far = false;
-      else comp = hit;
+      if (hit.empty()) {
+        found_so_far = false;
+        // A dangling link answers to the name in any case, like a file.
+        if (guarded) {
+          const std::string link = listed_entry(base, comp);
+          if (!link.empty() && link_guard::leaves_allowed_folders(base.empty() ? link : base + "/" + link))
+            return link_guard::refuse(std::string(dos_path));
+        }
+      } else {
+        comp = hit;
+      }
+      check = true;
     }
     if (base.empty()) base = comp;
     else if (base == "/") base += comp;
     else base += "/" + comp;
+    if (guarded && check && link_guard::leaves_allowed_folders(base))
+      return link_guard::refuse(std::string(dos_path));
   }
   return base.empty() ? "." : base;
 }

@@ -10,8 +10,17 @@
 // the program's spelling, so new files are created as the program names them.
 // Relative paths stay relative to the working folder (the firm's data folder).
 //
+// Symbolic links: a link met below the data folder or a drive's folder must
+// lead back into the data folder or one of the drives' folders, and must
+// lead somewhere. A path that passes through any other link is refused: it
+// maps to a path under /dev/null that nothing can open, create, rename or
+// remove, and the refusal notice (below) names the file once per run. So no
+// file is ever written or created outside through a planted link, and a
+// dangling link never creates its target.
+//
 // Every helper below takes a DOS path and maps it first.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +38,10 @@ bool drive_ready(char letter);
 
 // Maps a DOS path to a host path (see above). An empty path gives "".
 std::string to_host_path(std::string_view dos_path);
+
+// Who is told when a path is refused for a link (the program shows a
+// message window); without one the notice goes to the error stream.
+void set_link_refusal_notice(std::function<void(const std::string& dos_path)> notice);
 
 // File or folder exists (components looked up without regard to case).
 bool file_exists(std::string_view dos_path);

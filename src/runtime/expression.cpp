@@ -16,7 +16,7 @@ using expr::Token;
 //   <  ** ^  <  unary + -  <  primaries.
 class Parser {
  public:
-  explicit Parser(const std::vector<Token>& toks) : t_(toks) {}
+  Parser(const std::vector<Token>& toks, size_t text_limit) : t_(toks), text_limit_(text_limit) {}
 
   NodePtr ParseAll() {
     NodePtr n = Or();
@@ -203,12 +203,13 @@ class Parser {
       }
     }
     std::string error;
-    NodePtr call = MakeCall(first.text, std::move(args), &error);
+    NodePtr call = MakeCall(first.text, std::move(args), &error, text_limit_);
     if (!call) return Error(first.pos, error);
     return call;
   }
 
   const std::vector<Token>& t_;
+  const size_t text_limit_;  // > 0: a stored expression
   size_t i_ = 0;
   int nesting_ = 0;
   bool failed_ = false;
@@ -224,10 +225,19 @@ Expression::Expression(Expression&&) noexcept = default;
 Expression& Expression::operator=(Expression&&) noexcept = default;
 
 Status Expression::Compile(std::string_view text, Expression* out, size_t* error_position) {
+  return CompileWith(text, false, out, error_position);
+}
+
+Status Expression::CompileStored(std::string_view text, Expression* out, size_t* error_position) {
+  return CompileWith(text, true, out, error_position);
+}
+
+Status Expression::CompileWith(std::string_view text, bool stored, Expression* out,
+                               size_t* error_position) {
   std::vector<Token> toks;
   Status s = expr::Tokenize(text, &toks, error_position);
   if (!s.ok()) return s;
-  Parser p(toks);
+  Parser p(toks, stored ? kStoredTextLimit : 0);
   NodePtr root = p.ParseAll();
   if (!root) {
     if (error_position) *error_position = p.error_pos();
@@ -235,8 +245,18 @@ Status Expression::Compile(std::string_view text, Expression* out, size_t* error
   }
   out->text_ = std::string(text);
   out->root_ = std::move(root);
+  out->stored_ = stored;
   out->bound_area_ = 0;
+  out->areas_ = nullptr;
   return Status::Ok();
+}
+
+// Concatenations of bounded parts stay small, but their sum is checked too
+// so that a stored expression never hands on more than its limit.
+void Expression::CheckStoredSize(size_t size) const {
+  if (stored_ && size > kStoredTextLimit)
+    throw RuntimeError("expression " + text_ + " gives " + std::to_string(size) +
+                       " bytes, more than " + std::to_string(kStoredTextLimit));
 }
 
 Status Expression::Bind(int area, WorkAreas& areas) {
@@ -270,13 +290,16 @@ EvalContext ContextOf(int bound_area, WorkAreas* areas) {
 
 Value Expression::Evaluate() const {
   if (!root_) throw RuntimeError("expression not compiled");
-  return root_->Eval(ContextOf(bound_area_, areas_));
+  Value v = root_->Eval(ContextOf(bound_area_, areas_));
+  if (v.is_char()) CheckStoredSize(v.str().size());
+  return v;
 }
 
 void Expression::EvaluateText(std::string& out) const {
   if (!root_) throw RuntimeError("expression not compiled");
   out.clear();
   root_->AppendText(ContextOf(bound_area_, areas_), out);
+  CheckStoredSize(out.size());
 }
 
 bool Expression::EvaluateCondition() const {

@@ -7,6 +7,13 @@
 // many times. Names are case-insensitive; an unqualified name is a field of
 // the bound (or, unbound, the current) area when that table has it, else a
 // variable. The text is kept exactly as given.
+//
+// Texts that come from data files (an index file's key, a condition kept in
+// a table) are compiled with CompileStored: such a text is input, not
+// program, so it may use only the built-in functions that read and compute
+// (fields, DTOS, STR, SUBSTR, IIF, DESCEND, RECNO, ...). A name that is not
+// one of those, a registered routine included, is a compile error, and no
+// function may build a text longer than kStoredTextLimit bytes.
 
 #include <cstddef>
 #include <memory>
@@ -21,6 +28,10 @@ namespace serwis::runtime {
 class WorkAreas;
 struct ExprNode;
 
+// The longest text a stored expression may build or give (the key limit of
+// an index file, with room to spare).
+inline constexpr size_t kStoredTextLimit = 256;
+
 class Expression {
  public:
   Expression();
@@ -33,8 +44,14 @@ class Expression {
   // (0-based offset into text).
   static Status Compile(std::string_view text, Expression* out,
                         size_t* error_position = nullptr);
+  // Compiles a text read from a data file: built-in functions without
+  // effects only, texts bounded by kStoredTextLimit (evaluation throws
+  // RuntimeError before building a longer one).
+  static Status CompileStored(std::string_view text, Expression* out,
+                              size_t* error_position = nullptr);
 
   const std::string& text() const { return text_; }
+  bool stored() const { return stored_; }
   bool compiled() const { return root_ != nullptr; }
 
   // Resolves names against the table open in area (of areas) once. Aliased
@@ -54,8 +71,13 @@ class Expression {
   bool EvaluateCondition() const;
 
  private:
+  static Status CompileWith(std::string_view text, bool stored, Expression* out,
+                            size_t* error_position);
+  void CheckStoredSize(size_t size) const;
+
   std::string text_;
   std::unique_ptr<ExprNode> root_;
+  bool stored_ = false;
   int bound_area_ = 0;  // 0: names resolve in the current area
   WorkAreas* areas_ = nullptr;  // the registry bound against (global when null)
 };

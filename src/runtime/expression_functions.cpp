@@ -1,6 +1,7 @@
 // Built-in functions of expressions, and calls of registered routines.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -28,6 +29,11 @@ struct FnInfo {
   int max_args;
   char type;  // result kind; 'U' when it depends on the arguments
 };
+
+// Functions whose result depends on more than their arguments and the
+// record: not allowed in a stored expression (a key must give the same
+// bytes every time it is computed).
+bool Impure(Fn fn) { return fn == Fn::kDate || fn == Fn::kTime; }
 
 constexpr FnInfo kFunctions[] = {
     {"DTOS", Fn::kDtos, 1, 1, 'C'},        {"STR", Fn::kStr, 1, 3, 'C'},
@@ -58,7 +64,14 @@ constexpr FnInfo kFunctions[] = {
     {"ASC", Fn::kAsc, 1, 1, 'N'},          {"TIME", Fn::kTime, 0, 0, 'C'},
 };
 
-int IntArg(const Value& v) { return static_cast<int>(v.num()); }
+// A number argument as an int; out-of-range and NaN values are clamped (a
+// damaged field or a hostile text must not reach an undefined conversion).
+int IntArg(const Value& v) {
+  const double d = v.num();
+  if (!(d > double(INT_MIN))) return d != d ? 0 : INT_MIN;
+  if (d >= double(INT_MAX)) return INT_MAX;
+  return static_cast<int>(d);
+}
 
 std::string RightTrim(std::string_view s) {
   size_t e = s.find_last_not_of(' ');
@@ -107,8 +120,8 @@ Value Pad(Fn fn, const std::vector<Value>& a) {
 
 class Call : public ExprNode {
  public:
-  Call(const FnInfo* info, std::string name, std::vector<NodePtr> args)
-      : info_(info), name_(std::move(name)) {
+  Call(const FnInfo* info, std::string name, std::vector<NodePtr> args, size_t text_limit)
+      : info_(info), name_(std::move(name)), text_limit_(text_limit) {
     kids = std::move(args);
   }
 
@@ -241,12 +254,25 @@ class Call : public ExprNode {
     }
   }
 
+  // In a stored expression, a text about to be built longer than the limit
+  // stops the evaluation before any memory is taken for it.
+  void CheckBuild(double size) const {
+    if (text_limit_ != 0 && size > double(text_limit_))
+      throw RuntimeError(name_ + ": " + std::to_string(static_cast<long long>(std::min(size, 1e18))) +
+                         " bytes, more than a stored expression may build (" +
+                         std::to_string(text_limit_) + ")");
+  }
+
   Value Apply(const std::vector<Value>& a) const {
     switch (info_->fn) {
       case Fn::kDtos: return Value(Dtos(a[0].date()));
       case Fn::kStr: {
         if (a.size() == 1) return Value(Str(a[0].num()));
-        return Value(Str(a[0].num(), IntArg(a[1]), a.size() > 2 ? IntArg(a[2]) : 0));
+        const int width = IntArg(a[1]);
+        const int decimals = a.size() > 2 ? IntArg(a[2]) : 0;
+        CheckBuild(width);
+        CheckBuild(decimals);
+        return Value(Str(a[0].num(), width, decimals));
       }
       case Fn::kRight: {
         const std::string& s = a[0].str();
@@ -272,10 +298,19 @@ class Call : public ExprNode {
       case Fn::kStod: return Value(Stod(a[0].str()));
       case Fn::kEmpty: return Value(IsEmpty(a[0]));
       case Fn::kLen: return Value(static_cast<double>(a[0].str().size()));
-      case Fn::kSpace: return Value(std::string(static_cast<size_t>(std::max(IntArg(a[0]), 0)), ' '));
+      case Fn::kSpace: {
+        const int n = std::max(IntArg(a[0]), 0);
+        CheckBuild(n);
+        return Value(std::string(static_cast<size_t>(n), ' '));
+      }
       case Fn::kReplicate: {
+        const int n = std::max(IntArg(a[1]), 0);
+        const std::string& part = a[0].str();
+        CheckBuild(double(part.size()) * n);
         std::string s;
-        for (int i = 0; i < IntArg(a[1]); ++i) s.append(a[0].str());
+        if (part.empty()) return Value(std::move(s));
+        s.reserve(part.size() * static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) s.append(part);
         return Value(std::move(s));
       }
       case Fn::kInt: return Value(std::trunc(a[0].num()));
@@ -290,7 +325,9 @@ class Call : public ExprNode {
       }
       case Fn::kPadl:
       case Fn::kPadr:
-      case Fn::kPadc: return Pad(info_->fn, a);
+      case Fn::kPadc:
+        CheckBuild(IntArg(a[1]));
+        return Pad(info_->fn, a);
       case Fn::kTransform: return Value(Transform(a[0], a[1].str()));
       case Fn::kNewround: return Value(NEWROUND(a[0].num(), a.size() > 1 ? IntArg(a[1]) : 0));
       case Fn::kPMies: return Value(P_MIES(a[0].str()));
@@ -317,11 +354,14 @@ class Call : public ExprNode {
 
   const FnInfo* info_;  // nullptr: a registered routine called by name
   std::string name_;
+  size_t text_limit_;   // > 0: part of a stored expression
 };
 
 }  // namespace
 
-NodePtr MakeCall(const std::string& name, std::vector<NodePtr> args, std::string* error) {
+NodePtr MakeCall(const std::string& name, std::vector<NodePtr> args, std::string* error,
+                 size_t text_limit) {
+  const bool stored = text_limit != 0;
   for (const FnInfo& f : kFunctions) {
     if (name == f.name) {
       const int n = static_cast<int>(args.size());
@@ -329,14 +369,24 @@ NodePtr MakeCall(const std::string& name, std::vector<NodePtr> args, std::string
         *error = "wrong number of arguments for " + name;
         return nullptr;
       }
-      return std::make_unique<Call>(&f, name, std::move(args));
+      if (stored && Impure(f.fn)) {
+        *error = "function " + name + " not allowed in a stored expression";
+        return nullptr;
+      }
+      return std::make_unique<Call>(&f, name, std::move(args), text_limit);
     }
+  }
+  // A stored text never reaches the registered routines: they read and
+  // write files, show windows and run jobs.
+  if (stored) {
+    *error = "function " + name + " not allowed in a stored expression";
+    return nullptr;
   }
   if (!HasRoutine(name)) {
     *error = "unknown function " + name;
     return nullptr;
   }
-  return std::make_unique<Call>(nullptr, name, std::move(args));
+  return std::make_unique<Call>(nullptr, name, std::move(args), 0);
 }
 
 }  // namespace serwis::runtime

@@ -59,6 +59,9 @@ NodePtr MakeBinary(BinOp op, NodePtr left, NodePtr right);
 NodePtr MakeUnary(UnOp op, NodePtr operand);
 // A call of a built-in function or, failing that, of a registered routine.
 // Fails (nullptr, *error set) for an unknown name or a wrong argument count.
-NodePtr MakeCall(const std::string& name, std::vector<NodePtr> args, std::string* error);
+// text_limit > 0 compiles for a stored expression: only built-ins without
+// effects, and none may build a text longer than text_limit.
+NodePtr MakeCall(const std::string& name, std::vector<NodePtr> args, std::string* error,
+                 size_t text_limit = 0);
 
 }  // namespace serwis::runtime

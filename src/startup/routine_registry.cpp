@@ -7,6 +7,7 @@
 #include "export/export_routines.h"
 #include "formats/config.h"
 #include "formats/pdf_zorena.h"
+#include "platform/paths.h"
 #include "platform/screen.h"
 #include "runtime/call_registry.h"
 #include "runtime/printer.h"
@@ -106,6 +107,10 @@ void RegisterAllRoutines() {
   // program's message windows.
   store::SetStoreNotices({[](std::string_view text) { ui::OKNO_PROGRESS(text); },
                           [](std::string_view text) { ui::OKNO_(text); }});
+  // A file refused for a link that leaves the data folder is named.
+  platform::set_link_refusal_notice([](const std::string& file) {
+    ui::OKNO_("Plik " + file + " - dowiazanie poza folder danych", 3.0);
+  });
   ui::RegisterReportRoutines();
   ui::RegisterPrintRoutines();
   RegisterPdfWriter();

@@ -179,6 +179,15 @@ Status DecodeHeader(std::string_view bytes, DbfHeader* out) {
   if (!terminated)
     return Status::Invalid("table header damaged: field list without its terminator");
   if (h.fields.empty()) return Status::Invalid("table header damaged: no fields");
+  // Records start right after the terminator (some writers add one 0x00
+  // after it). A header length pointing elsewhere would read and write every
+  // record at the wrong place.
+  const size_t list_end = at + 1;
+  const bool padded = size_t(h.header_length) == list_end + 1 && p[list_end] == 0;
+  if (size_t(h.header_length) != list_end && !padded)
+    return Status::Invalid("table header damaged: header length " + std::to_string(h.header_length) +
+                           " but the " + std::to_string(h.fields.size()) + " fields end at " +
+                           std::to_string(list_end));
   if (offset != h.record_length)
     return Status::Invalid("table header damaged: record length " + std::to_string(h.record_length) +
                            " but the fields add up to " + std::to_string(offset));

@@ -14,6 +14,7 @@
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
+#include "store/dbf_record_count.h"
 #include "store/return_if_error.h"
 
 namespace serwis::store {
@@ -157,14 +158,11 @@ Status DbfTable::Open(const std::string& path, bool exclusive, std::unique_ptr<D
   Status s = DecodeHeader(head, &t->header_);
   if (!s.ok()) return Status::Invalid(path + ": " + s.message());
   const DbfHeader& h = t->header_;
+  RETURN_IF_ERROR(CheckRecordCount(fd, path, h, exclusive));
+  // The count may have moved on since (another station appended); only
+  // complete records are read.
   std::uint64_t available = (size - std::uint64_t(h.header_length)) / std::uint64_t(h.record_length);
-  t->count_ = h.record_count;
-  if (available < h.record_count) {
-    t->recovery_note_ = path + ": header says " + std::to_string(h.record_count) +
-                        " records, the file holds " + std::to_string(available) +
-                        " complete ones; reading those";
-    t->count_ = std::uint32_t(available);
-  }
+  t->count_ = std::uint32_t(std::min<std::uint64_t>(h.record_count, available));
   for (const DbfField& f : h.fields)
     t->infos_.push_back(runtime::FieldInfo{f.name, f.type == 'F' ? 'N' : f.type, f.width, f.decimals});
   t->blank_.assign(size_t(h.record_length), ' ');
@@ -501,6 +499,28 @@ Status DbfTable::SeekKeyOf(int order, const Value& v, std::string* key) {
   return Status::Ok();
 }
 
+// A seek is where a walk in key order starts, so the record it lands on
+// must be filed under the key its data give: an index left behind by a
+// change made without it would otherwise start the walk in the wrong place
+// and silently leave records out. A record another station holds (its own
+// lock or the table's) may be between its write and its index update.
+Status DbfTable::CheckFiledKey(OrderState& o) {
+  std::string key;
+  try {
+    RETURN_IF_ERROR(KeyOfState(o, &key));
+  } catch (const std::exception& e) {
+    return Status::Invalid("index " + o.index->path() + ": key of record " + std::to_string(recno_) +
+                           " cannot be computed: " + e.what());
+  }
+  if (key == o.index->key()) return Status::Ok();
+  if (!exclusive_ &&
+      (platform::RangeLockedByOther(fd_, kLockBase + recno_, 1, platform::LockMode::kExclusive) ||
+       platform::RangeLockedByOther(fd_, kLockBase, 1, platform::LockMode::kExclusive)))
+    return Status::Ok();
+  return Status::Invalid("index " + o.index->path() + " damaged: record " + std::to_string(recno_) +
+                         " is filed under \"" + o.index->key() + "\" but its data give \"" + key + "\"");
+}
+
 Status DbfTable::PositionOnIndex(OrderState& o) {
   std::string key;
   RETURN_IF_ERROR(KeyOfState(o, &key));
@@ -581,6 +601,11 @@ Status DbfTable::Seek(const Value& value, bool soft) {
   if (ix.at_end()) {
     SetEof();
     return AfterMove();
+  }
+  Status filed = CheckFiledKey(o);
+  if (!filed.ok()) {
+    SetEof();
+    return filed;
   }
   found_ = ix.key().compare(0, key.size(), key) == 0;
   if (!found_ && !soft) SetEof();
@@ -663,7 +688,9 @@ Status DbfTable::CreateIndex(const std::string& path, std::string_view expressio
   RETURN_IF_ERROR(Commit());
   auto o = std::make_unique<OrderState>();
   size_t pos = 0;
-  Status s = runtime::Expression::Compile(expression, &o->expr, &pos);
+  // Keys are compiled as stored texts here too: a key this program writes
+  // into an index file must open again under the same rules.
+  Status s = runtime::Expression::CompileStored(expression, &o->expr, &pos);
   if (!s.ok()) return Status::Invalid("key expression " + std::string(expression) + ": " + s.message());
   RETURN_IF_ERROR(o->expr.Bind(1, *key_areas_));
   const char* saved = cur_;
@@ -716,8 +743,10 @@ Status DbfTable::CompileOn(std::string_view text, runtime::Expression* out) {
 Status DbfTable::OpenIndex(const std::string& path) {
   auto o = std::make_unique<OrderState>();
   RETURN_IF_ERROR(NtxIndex::Open(path, exclusive_, &o->index));
+  // The key text comes from the file: it is compiled as a stored text, so a
+  // damaged or planted key can compute, never act.
   const std::string& text = o->index->expression();
-  Status s = runtime::Expression::Compile(text, &o->expr);
+  Status s = runtime::Expression::CompileStored(text, &o->expr);
   if (!s.ok()) return Status::Invalid(path + ": key expression " + text + " does not parse: " + s.message());
   s = o->expr.Bind(1, *key_areas_);
   if (!s.ok()) return Status::Invalid(path + ": key expression " + text + ": " + s.message());
@@ -726,7 +755,7 @@ Status DbfTable::OpenIndex(const std::string& path) {
   int size = 0, decimals = 0;
   s = KeyShape(o->expr, *this, &o->kind, &size, &decimals);
   cur_ = saved;
-  RETURN_IF_ERROR(s);
+  if (!s.ok()) return Status::Invalid(path + ": " + s.message());
   if (o->kind != 'N' && size != o->index->key_size())
     return Status::Invalid(path + ": key expression gives " + std::to_string(size) +
                            " bytes, the file holds keys of " + std::to_string(o->index->key_size()));

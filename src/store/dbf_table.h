@@ -39,14 +39,13 @@ class DbfTable : public runtime::Table {
 
   // Opens a table.  Busy when another descriptor holds it in a conflicting
   // mode (exclusive against anything); NotFound when missing; Invalid when
-  // the header is damaged.  A file shorter than its header claims opens with
-  // the complete records and a recovery_note().
+  // the header is damaged, which includes a record count the file does not
+  // bear out (see CheckRecordCount).
   static Status Open(const std::string& path, bool exclusive, std::unique_ptr<DbfTable>* out);
 
   Status Close();
   const std::string& path() const { return path_; }
   bool exclusive() const { return exclusive_; }
-  const std::string& recovery_note() const { return recovery_note_; }
   const DbfHeader& header() const { return header_; }
 
   // Records marked deleted are skipped by navigation (on by default).
@@ -83,6 +82,8 @@ class DbfTable : public runtime::Table {
   Status GoBottom() override;
   Status GoTo(std::uint32_t recno) override;
   Status Skip(std::int64_t count = 1) override;
+  // Invalid (at end of file) when the record it lands on is not filed under
+  // the key its data give and no other station is changing it.
   Status Seek(const runtime::Value& key, bool soft) override;
 
   int OrderCount() const override { return int(orders_.size()); }
@@ -136,6 +137,7 @@ class DbfTable : public runtime::Table {
   Status SkipNatural(std::int64_t count);
   Status SkipIndexed(std::int64_t count);
   Status PositionOnIndex(OrderState& o);
+  Status CheckFiledKey(OrderState& o);
   Status WalkToVisible(OrderState& o, bool forward, bool* found);
   Status AfterMove();
   Status EnsureWritable() const;
@@ -149,7 +151,6 @@ class DbfTable : public runtime::Table {
   bool exclusive_ = false;
   DbfHeader header_;
   std::vector<runtime::FieldInfo> infos_;
-  std::string recovery_note_;
 
   mutable std::uint32_t count_ = 0;
   std::uint32_t recno_ = 0;

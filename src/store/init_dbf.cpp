@@ -15,6 +15,7 @@
 #include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
 #include "store/net_routines.h"
+#include "store/required_fields.h"
 
 namespace serwis::store {
 
@@ -65,6 +66,14 @@ bool OpenWithIndexes(int area, const std::string& file, const std::string& alias
                      const std::vector<std::string>& indexes) {
   if (!OpenInArea(area, file, alias, false, 1).ok() || !OpenIndexes(area, indexes).ok()) {
     Unavailable(file);
+    return false;
+  }
+  // A table without a field its layout always has is out of date (the
+  // rebuild upgrades it); read as it is, the field would give blanks and 0.
+  const Status fields = CheckRequiredFields(alias, *TableIn(area));
+  if (!fields.ok()) {
+    runtime::WorkAreas::Global().Close(area);
+    Notice("Plik " + file + " nieaktualny - " + fields.message());
     return false;
   }
   return true;

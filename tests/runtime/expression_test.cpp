@@ -154,6 +154,13 @@ TEST_F(ExpressionTest, StoredKeyExpressions) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Key(c.text), c.want) << c.text;
+    // Every key the program keeps in index files opens as a stored text.
+    Expression stored;
+    ASSERT_TRUE(Expression::CompileStored(c.text, &stored).ok()) << c.text;
+    ASSERT_TRUE(stored.Bind(5).ok()) << c.text;
+    std::string out;
+    stored.EvaluateText(out);
+    EXPECT_EQ(out, c.want) << c.text;
   }
 }
 
@@ -340,6 +347,83 @@ TEST_F(ExpressionTest, RegisteredRoutineCalledFromExpression) {
   RegisterRoutine("Podwoj", [](const std::vector<Value>& a) { return Value(a[0].num() * 2); });
   EXPECT_EQ(Eval("PODWOJ(ilosc) + 1").num(), 9);
   ClearRoutines();
+}
+
+// A text read from a data file never reaches a registered routine, not even
+// one the program has registered, nor a function whose result changes by
+// itself; the same text compiled as program text does.
+TEST_F(ExpressionTest, StoredTextsRefuseRoutinesAndImpureFunctions) {
+  int calls = 0;
+  RegisterRoutine("TWORZ_TXT", [&calls](const std::vector<Value>&) {
+    ++calls;
+    return Value(true);
+  });
+  const char* refused[] = {
+      "TWORZ_TXT(\"x\",\"/tmp/x\")",
+      "mag+IIF(TWORZ_TXT(\"x\",\"y\"),\"A\",\"B\")",
+      "DTOS(data)+IIF(.F.,STR(LEN(TWORZ_TXT(\"x\",\"y\"))),\"A\")",
+      "DTOS(DATE())+mag",
+      "TIME()+mag",
+      "NIE_MA_TAKIEJ(mag)",
+  };
+  for (const char* text : refused) {
+    Expression e;
+    Status s = Expression::CompileStored(text, &e);
+    EXPECT_FALSE(s.ok()) << text;
+    EXPECT_FALSE(e.compiled()) << text;
+    EXPECT_NE(s.message().find("not allowed"), std::string::npos) << text << ": " << s.message();
+  }
+  EXPECT_EQ(calls, 0);
+  Expression program;
+  ASSERT_TRUE(Expression::Compile("IIF(TWORZ_TXT(\"x\",\"y\"),mag,\"B\")", &program).ok());
+  EXPECT_EQ(program.Evaluate().str(), "1");
+  EXPECT_EQ(calls, 1);
+  ClearRoutines();
+}
+
+// Functions that build texts from a count stop before building more than
+// the stored limit; within it they give what program texts give. Counts far
+// beyond an int (2e9, 1e20, negative) are clamped, never converted wildly.
+TEST_F(ExpressionTest, StoredTextsAreBoundedBeforeTheyAreBuilt) {
+  const char* too_long[] = {
+      "SPACE(2000000000)",
+      "mag+SPACE(99999999999999999999)",
+      "REPLICATE(\"ab\",2000000000)",
+      "REPLICATE(REPLICATE(\"x\",200),200)",
+      "PADL(mag,3000000000)",
+      "PADR(mag,257)",
+      "STR(1,2000000000)",
+      "STR(1,10,2000000000)",
+      "SPACE(200)+SPACE(200)",
+      "SPACE(VAL(\"2000000000\"))",
+  };
+  for (const char* text : too_long) {
+    Expression e;
+    ASSERT_TRUE(Expression::CompileStored(text, &e).ok()) << text;
+    ASSERT_TRUE(e.Bind(5).ok()) << text;
+    EXPECT_THROW(e.Evaluate(), RuntimeError) << text;
+    std::string out;
+    EXPECT_THROW(e.EvaluateText(out), RuntimeError) << text;
+  }
+  struct Case {
+    const char* text;
+    std::string want;
+  } within[] = {
+      {"SPACE(3)+mag", "   1"},
+      {"SPACE(-99999999999999999999)+mag", "1"},
+      {"REPLICATE(mag,256)", std::string(256, '1')},
+      {"REPLICATE(mag,-2000000000)", ""},
+      {"PADL(mag,4,\"0\")", "0001"},
+      {"STR(12.5,6,1)", "  12.5"},
+      {"SUBSTR(nazwa,1,2000000000)", "Mleko     "},
+      {"LEFT(nazwa,99999999999999999999)", "Mleko     "},
+  };
+  for (const Case& c : within) {
+    Expression e;
+    ASSERT_TRUE(Expression::CompileStored(c.text, &e).ok()) << c.text;
+    ASSERT_TRUE(e.Bind(5).ok()) << c.text;
+    EXPECT_EQ(e.Evaluate().str(), c.want) << c.text;
+  }
 }
 
 TEST_F(ExpressionTest, VariablesSeenAtEvaluationTime) {

@@ -1,11 +1,13 @@
 #include "store/dbf_table.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <random>
 #include <set>
 
+#include "platform/file_lock.h"
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
 #include "store/store_test_helpers.h"
@@ -252,41 +254,89 @@ TEST(DbfTable, DamagedTablesGiveClearErrors) {
     for (int i = 0; i < 5; ++i) AddRow(*t, {Value("R" + std::to_string(i))});
   }
   const std::string good = testing::ReadFileBytes(path);
-  const size_t hlen = 32 + 32 * 6 + 1, rlen = 33;
+  const size_t hlen = 32 + 32 * 6 + 1, rlen = 32;
   struct Case {
     const char* what;
     std::function<void(std::string&)> damage;
     std::string error_part;  // expected in the error; "" means it opens
     std::uint32_t records;   // records readable when it opens
-    bool noted;              // a recovery note is given
+  };
+  auto set_header_length = [](std::string& b, size_t n) {
+    b[8] = char(n & 0xFF);
+    b[9] = char(n >> 8);
   };
   std::vector<Case> cases = {
-      {"header count above the file size", [](std::string& b) { b[4] = 9; }, "", 5, true},
-      {"truncated last record", [&](std::string& b) { b.resize(hlen + 4 * rlen + 10); }, "", 4, true},
-      {"count below the data (append not finished)", [](std::string& b) { b[4] = 3; }, "", 3, false},
-      {"header length beyond the file", [](std::string& b) { b[8] = char(0xFF); b[9] = char(0x7F); }, "beyond the end", 0, false},
-      {"field list without its terminator", [&](std::string& b) { b[hlen - 1] = 'X'; }, "terminator", 0, false},
-      {"record length not the sum of the widths", [](std::string& b) { b[10] = 40; }, "record length", 0, false},
-      {"not a table", [](std::string& b) { b[0] = 'P'; }, "dBASE", 0, false},
-      {"shorter than a header", [](std::string& b) { b.resize(20); }, "shorter", 0, false},
-      {"empty file", [](std::string& b) { b.clear(); }, "shorter", 0, false},
+      {"header count above the file size", [](std::string& b) { b[4] = 9; },
+       "counts 9 records, the file holds 5", 0},
+      {"truncated last record", [&](std::string& b) { b.resize(hlen + 4 * rlen + 10); },
+       "counts 5 records, the file holds 4", 0},
+      {"count below the data", [](std::string& b) { b[4] = 3; }, "counts 3 records, the file holds 5", 0},
+      {"count below the data, end mark behind the counted records",
+       [&](std::string& b) { b[4] = 3; b[hlen + 3 * rlen] = kEndOfFile; }, "", 3},
+      {"one blank record past the count (append cut off)",
+       [&](std::string& b) { b[4] = 4; b.replace(hlen + 4 * rlen, rlen, std::string(rlen, ' ')); }, "", 4},
+      {"header length past the field list",
+       [&](std::string& b) { set_header_length(b, hlen + 32); }, "header length 257 but the 6 fields end at 225", 0},
+      {"header length one past the terminator onto a record",
+       [&](std::string& b) { set_header_length(b, hlen + 1); }, "header length 226", 0},
+      {"header length one past the terminator onto a pad byte",
+       [&](std::string& b) { b.insert(hlen, 1, '\0'); set_header_length(b, hlen + 1); }, "", 5},
+      {"header length beyond the file", [](std::string& b) { b[8] = char(0xFF); b[9] = char(0x7F); }, "beyond the end", 0},
+      {"field list without its terminator", [&](std::string& b) { b[hlen - 1] = 'X'; }, "terminator", 0},
+      {"record length not the sum of the widths", [](std::string& b) { b[10] = 40; }, "record length", 0},
+      {"not a table", [](std::string& b) { b[0] = 'P'; }, "dBASE", 0},
+      {"shorter than a header", [](std::string& b) { b.resize(20); }, "shorter", 0},
+      {"empty file", [](std::string& b) { b.clear(); }, "shorter", 0},
   };
   for (const Case& c : cases) {
     std::string bytes = good;
     c.damage(bytes);
     std::string p = dir.File("d.dbf");
     testing::WriteFileBytes(p, bytes);
-    std::unique_ptr<DbfTable> t;
-    Status s = DbfTable::Open(p, false, &t);
-    if (!c.error_part.empty()) {
-      EXPECT_EQ(s.code(), Status::Code::kInvalid) << c.what;
-      EXPECT_NE(s.message().find(c.error_part), std::string::npos) << c.what << ": " << s.message();
-      continue;
+    for (bool exclusive : {false, true}) {
+      std::unique_ptr<DbfTable> t;
+      Status s = DbfTable::Open(p, exclusive, &t);
+      if (!c.error_part.empty()) {
+        EXPECT_EQ(s.code(), Status::Code::kInvalid) << c.what;
+        EXPECT_NE(s.message().find(c.error_part), std::string::npos) << c.what << ": " << s.message();
+        continue;
+      }
+      ASSERT_TRUE(s.ok()) << c.what << ": " << s.message();
+      EXPECT_EQ(Walk(*t).size(), c.records) << c.what;
+      ASSERT_TRUE(t->GoTop().ok());
+      EXPECT_EQ(t->Get(0).str(), "R0      ") << c.what;
     }
-    ASSERT_TRUE(s.ok()) << c.what << ": " << s.message();
-    EXPECT_EQ(Walk(*t).size(), c.records) << c.what;
-    EXPECT_EQ(!t->recovery_note().empty(), c.noted) << c.what;
   }
+}
+
+// A record written past the count by a station that is still appending (it
+// holds the append lock) is not damage; once the lock is gone and the count
+// still lags, it is.
+TEST(DbfTable, RecordPastTheCountIsDamageOnlyWhenNoAppendIsUnderWay) {
+  ScratchDir dir;
+  std::string path = dir.File("a.dbf");
+  {
+    auto t = MakeTable(path);
+    for (int i = 0; i < 3; ++i) AddRow(*t, {Value("R" + std::to_string(i))});
+  }
+  const int appender = platform::OpenLocked(path.c_str(), false);
+  ASSERT_GE(appender, 0);
+  ASSERT_EQ(platform::TryLockRange(appender, kLockBase, 1, platform::LockMode::kExclusive),
+            platform::LockResult::kLocked);
+  std::string bytes = testing::ReadFileBytes(path);
+  const size_t hlen = 32 + 32 * 6 + 1, rlen = 32;
+  std::string record(rlen, ' ');
+  record.replace(1, 2, "R3");
+  ASSERT_EQ(::pwrite(appender, record.data(), rlen, off_t(hlen + 3 * rlen)), ssize_t(rlen));
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Open(path, false, &t).ok());
+  EXPECT_EQ(Walk(*t).size(), 3u);
+  t.reset();
+  platform::UnlockRange(appender, kLockBase, 1);
+  Status s = DbfTable::Open(path, false, &t);
+  EXPECT_EQ(s.code(), Status::Code::kInvalid);
+  EXPECT_NE(s.message().find("counts 3 records, the file holds 4"), std::string::npos) << s.message();
+  ::close(appender);
 }
 
 // --- Orders -------------------------------------------------------------------
