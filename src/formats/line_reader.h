@@ -15,8 +15,10 @@ inline constexpr size_t kLineWindow = 400;
 // at the end of the file.
 //
 // Up to 400 bytes are read from the current position. The line ends at the
-// first CR LF (the position moves past the LF), else at the first CR (the
-// position moves past it). When the 400 bytes hold no CR the line is too long
+// first CR LF (the position moves past the LF); a CR before it stays in the
+// line (an overprint line: "abc" CR "def" CR LF is one line). Only when the
+// 400 bytes hold no CR LF does the first lone CR end the line (the position
+// moves past it). When the 400 bytes hold no CR the line is too long
 // and reads as "": the position then moves past the next CR (and an LF right
 // after it), or to the end of the file, so that every call makes progress.
 // A last line without a line end is returned as it is.

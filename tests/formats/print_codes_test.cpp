@@ -58,6 +58,16 @@ TEST(PrintCodes, CopyConvertsFromTheFirstLineSpacingCodeOn) {
   EXPECT_FALSE(KOP_TXT("rob\\missing.prn", "ROB\\PDF01.TXT").ok());
 }
 
+TEST(PrintCodes, CopyKeepsOverprintLinesWhole) {
+  // Bold by striking twice and an underlined total stay one line each.
+  TempFolder dir;
+  dir.Write("ROB/WYDRUK01.PRN", "\r\n" + E + "3\x1e" + E + "!\x05" +
+                                    "RAPORT\rRAPORT\r\nSuma 10\r____\r\nkoniec\r\n");
+  ASSERT_TRUE(KOP_TXT("rob\\wydruk01.prn", "ROB\\PDF01.TXT").ok());
+  EXPECT_EQ(dir.Read("ROB/PDF01.TXT"), "\r\n" + kSmallPrint +
+                                           "RAPORT\rRAPORT\r\nSuma 10\r____\r\nkoniec\r\n");
+}
+
 struct ReadCase {
   const char* what;
   std::string file;
@@ -71,6 +81,12 @@ TEST(Freadline, LineEndsAndTolerance) {
   const ReadCase cases[] = {
       {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
       {"CR only", "one\rtwo\r", {"one", "two"}},
+      {"overprint: a CR before the CR LF stays in the line",
+       "bold\rbold\r\nnext\r\n", {"bold\rbold", "next"}},
+      {"underline struck over, then a line with two CRs",
+       "Suma\r____\r\nA\rB\rC\r\n", {"Suma\r____", "A\rB\rC"}},
+      {"lone CR ends the line when the window holds no CR LF",
+       "x\r" + l398 + "\r\n", {"x", l398}},
       {"leading empty line", "\r\nx", {"", "x"}},
       {"last line without end", "one\r\nlast", {"one", "last"}},
       {"LF only is one line", "a\nb\n", {"a\nb\n"}},
