@@ -31,6 +31,15 @@ bool FREADLINE(std::FILE* handle, std::string* line) {
     std::fseek(handle, start + static_cast<long>(crlf + 2), SEEK_SET);
     return true;
   }
+  // A CR LF split by the end of the window still ends the line there.
+  if (n == sizeof buf && buf[n - 1] == '\r') {
+    const int next = std::getc(handle);
+    if (next == '\n') {
+      line->assign(buf, n - 1);
+      return true;
+    }
+    if (next != EOF) std::ungetc(next, handle);
+  }
   // Only without a CR LF in the window does a lone CR end the line.
   const char* cr = static_cast<const char*>(std::memchr(buf, '\r', n));
   if (cr != nullptr) {
@@ -43,16 +52,18 @@ bool FREADLINE(std::FILE* handle, std::string* line) {
     line->assign(buf, n);
     return true;
   }
-  // Too long for a line: skip to just past its line end.
-  for (;;) {
-    int c = std::getc(handle);
-    if (c == EOF) return true;
-    if (c == '\r') {
-      c = std::getc(handle);
-      if (c != '\n' && c != EOF) std::ungetc(c, handle);
-      return true;
-    }
+  // Longer than the window: the line is read in pieces of the window's
+  // size. A CR LF right after a piece ends the line there, so that a line of
+  // exactly one window gives no extra empty line.
+  line->assign(buf, n);
+  const int c = std::getc(handle);
+  if (c == '\r') {
+    const int lf = std::getc(handle);
+    if (lf == '\n') return true;
+    if (lf != EOF) std::ungetc(lf, handle);
   }
+  std::fseek(handle, start + static_cast<long>(n), SEEK_SET);
+  return true;
 }
 
 }  // namespace serwis::formats

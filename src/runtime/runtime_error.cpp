@@ -58,6 +58,16 @@ RoutineFrame::~RoutineFrame() { RoutineStack().pop_back(); }
 
 void SetErrorDisplay(ErrorDisplay display) { Display() = std::move(display); }
 
+void AppendErrorLog(const std::string& description, const std::string& routine) {
+  const platform::DateTime now = platform::now();
+  if (std::FILE* log = std::fopen("error.log", "ab")) {
+    std::fprintf(log, "%02d.%02d.%04d %02d:%02d:%02d\r\nBlad: %s\r\nProcedura: %s\r\n\r\n",
+                 now.day, now.month, now.year, now.hour, now.minute, now.second,
+                 description.c_str(), routine.empty() ? "-" : routine.c_str());
+    std::fclose(log);
+  }
+}
+
 int HandleTopLevelError(const std::exception& error) {
   std::string description;
   std::string routine;
@@ -69,13 +79,7 @@ int HandleTopLevelError(const std::exception& error) {
     routine = CurrentRoutine();
   }
 
-  const platform::DateTime now = platform::now();
-  if (std::FILE* log = std::fopen("error.log", "ab")) {
-    std::fprintf(log, "%02d.%02d.%04d %02d:%02d:%02d\r\nBlad: %s\r\nProcedura: %s\r\n\r\n",
-                 now.day, now.month, now.year, now.hour, now.minute, now.second,
-                 description.c_str(), routine.empty() ? "-" : routine.c_str());
-    std::fclose(log);
-  }
+  AppendErrorLog(description, routine);
 
   std::string shown = description;
   if (!routine.empty()) shown += " (" + routine + ")";

@@ -41,6 +41,11 @@ class RoutineFrame {
 using ErrorDisplay = std::function<void(const std::string& description)>;
 void SetErrorDisplay(ErrorDisplay display);
 
+// Appends a report (date, time, description, routine) to "error.log" in the
+// working folder. Also used for failures a job survives but an unattended
+// run must leave a trace of.
+void AppendErrorLog(const std::string& description, const std::string& routine);
+
 // Top-level handler: appends a report (date, time, description, routine) to
 // "error.log" in the working folder, shows the description with "Quit" and
 // returns the exit code 1. Handles any std::exception the same way.

@@ -252,8 +252,12 @@ TEST_F(PdfDocumentTest, DroppedLinesAndSourceQuirks) {
                                   "\r\nkoniec");
   const std::string content = StreamOf(pdf, 4001);
   EXPECT_EQ(content.find("I;"), std::string::npos);
-  EXPECT_EQ(content.find("xxx"), std::string::npos);  // too long: empty line
-  EXPECT_NE(content.find("     22 794 Td\n (koniec) Tj"), std::string::npos);
+  // A line longer than the reader's 400 bytes is drawn in pieces.
+  EXPECT_NE(content.find("     22 807 Td\n (" + std::string(400, 'x') + ") Tj"),
+            std::string::npos);
+  EXPECT_NE(content.find("     22 794 Td\n (" + std::string(100, 'x') + ") Tj"),
+            std::string::npos);
+  EXPECT_NE(content.find("     22 781 Td\n (koniec) Tj"), std::string::npos);
   ExpectValid();
 }
 

@@ -91,9 +91,12 @@ TEST(Freadline, LineEndsAndTolerance) {
       {"last line without end", "one\r\nlast", {"one", "last"}},
       {"LF only is one line", "a\nb\n", {"a\nb\n"}},
       {"398 characters fit", l398 + "\r\nz\r\n", {l398, "z"}},
-      {"399: the LF stays for the next line", l399 + "\r\nz\r\n", {l399, "\nz"}},
-      {"too long reads empty, then goes on", "s\r\n" + l500 + "\r\nz\r\n", {"s", "", "z"}},
-      {"too long last line", l500, {""}},
+      {"399: a CR LF split by the window's end", l399 + "\r\nz\r\n", {l399, "z"}},
+      {"longer than the window: read in pieces", "s\r\n" + l500 + "\r\nz\r\n",
+       {"s", l500.substr(0, 400), l500.substr(400), "z"}},
+      {"exactly one window, then its CR LF", l500.substr(0, 400) + "\r\nz",
+       {l500.substr(0, 400), "z"}},
+      {"long last line without an end", l500, {l500.substr(0, 400), l500.substr(400)}},
       {"empty file", "", {}},
   };
   for (const ReadCase& c : cases) {
