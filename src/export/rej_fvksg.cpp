@@ -67,7 +67,7 @@ void ReloadSettings() {
 bool ShowForm() {
   platform::Screen& scr = platform::screen();
   scr.clear();
-  ui::Form form(ui::FormOptions{runtime::Settings().confirm, false});
+  ui::Form form;
   form.Say(0, 0, "EXPORT REJESTROW DO PROGRAMU KSG-KP/KH", platform::make_attr(15, 0));
   form.Say(1, 0, std::string(38, '\xC4'));
   form.Say(2, 0, "Pominac indeks:");

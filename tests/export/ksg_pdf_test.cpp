@@ -56,6 +56,15 @@ TEST(KsgPdf, AltPInTheViewerWritesThePdfOfTheRegister) {
   }
 }
 
+TEST(KsgPdf, TypedNameKeepsItsCase) {
+  JobFolder f;
+  f.Touch("PDF.TXT");
+  // Ctrl+Y clears the proposal; typing would otherwise insert before it.
+  f.Run("{PGDN}{ALT_P}{CTRL_Y}Rejestr_11{ENTER}");
+  EXPECT_TRUE(f.Exists("PDF/Rejestr_11.PDF"));
+  EXPECT_FALSE(f.Exists("PDF/REJESTR_11.PDF"));
+}
+
 TEST(KsgPdf, PdfThatCannotBeWrittenIsInTheErrorLog) {
   JobFolder f;
   f.Touch("PDF.TXT");
