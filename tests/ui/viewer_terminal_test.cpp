@@ -60,7 +60,8 @@ TEST(ViewerTerminal, PagesThroughAReportInsideTmux) {
   EXPECT_EQ(ScreenLine(s, 23), Numbered(60).substr(0, 80));
 
   tmux.Keys("Right");
-  s = tmux.WaitFor(Numbered(60).substr(8, 20));
+  // The whole shifted row: its first 20 characters are on screen already.
+  s = tmux.WaitFor(Numbered(60).substr(8, 80));
   EXPECT_EQ(ScreenLine(s, 23), Numbered(60).substr(8, 80));
 
   tmux.Keys("Escape");
