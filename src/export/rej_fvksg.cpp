@@ -231,7 +231,7 @@ std::string SLOW_SYMBO() {
     const std::string hh = V("HH", "  \\  ");
     if (V("J_ZER_NRD") == "T") suffix = "/" + hh.substr(3, 2);
     const std::string sym = V("J_FV_SYMBO");
-    if (!IsBlank(sym)) suffix += "/" + (sym.rfind("??", 0) == 0 ? hh.substr(0, 2) : RTrim(sym));
+    if (!IsBlank(sym)) suffix += "/" + (sym.rfind("??", 0) == 0 ? hh.substr(0, 2) : AllTrim(sym));
   }
   return suffix;
 }

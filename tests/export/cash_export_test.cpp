@@ -183,8 +183,11 @@ TEST(CashExport, KasabufDaySumsAndDirections) {
   p.SetPrinterOn(false);
   ASSERT_TRUE(p.SetPrinterTo("").ok());
   p.SetConsole(true);
-  std::ifstream in("out.txt", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto written = [] {
+    std::ifstream in("out.txt", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string text = written();
   EXPECT_EQ(text,
             "1,\"24/11/04\",\"12:00:00\",1,\"DETAL   \",\"SD\",4,\"/VAT\","
             "\"SD - sprzedaz detaliczna (paragony)\",\"DETAL\",\"B\",25.00,0,0,0\r\n"
@@ -192,6 +195,19 @@ TEST(CashExport, KasabufDaySumsAndDirections) {
             "\"Klient; Beta\",\"B\",40.00,0,0,0\r\n"
             "1,\"24/11/06\",\"18:00:00\",1,\"DETAL   \",\"SD\",6,\"/VAT\","
             "\"SD - sprzedaz detaliczna (paragony)\",\"DETAL\",\"B\",7.50,0,0,0\r\n");
+  // A number suffix with a leading blank is trimmed on both sides.
+  v.Set("J_FV_SYMBO", Value(" AB"));
+  ASSERT_TRUE(p.SetPrinterTo("out.txt").ok());
+  p.SetPrinterOn(true);
+  p.SetConsole(false);
+  DRUK_KSG_KP_KW();
+  p.SetPrinterOn(false);
+  ASSERT_TRUE(p.SetPrinterTo("").ok());
+  p.SetConsole(true);
+  std::string with_suffix = text;
+  for (size_t at; (at = with_suffix.find("\"/VAT\"")) != std::string::npos;)
+    with_suffix.replace(at, 6, "\"/AB\"");
+  EXPECT_EQ(written(), with_suffix);
   areas.CloseAll();
   fs::current_path(old);
   fs::remove_all(dir);
