@@ -395,7 +395,29 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
   SaveExportSettings();
   if (V("J_USUN_PL") == "5") Set("J_USUN_PL", "7");
 
+  // Every precondition before the previous file or any document changes:
+  // the work tables, then the folder of the file.
+  std::string unavailable;
+  if (!RegisterWorkTablesReady(&unavailable)) {
+    Message("Plik " + unavailable + " niedostepny");
+    EndJob();
+    return false;
+  }
   const std::string file = RegisterFileName(V("J_KSG"), "VAT_R.TXT");
+  const std::string upper = runtime::Upper(file);
+  size_t at = upper.find("\\VAT_R.");
+  if (at != std::string::npos) {
+    const std::string folder = file.substr(0, at);
+    if (!ui::FUN_FOLDER(folder)) {
+      EndJob();
+      return false;
+    }
+    if (!platform::folder_exists(folder)) {
+      Message("Brak katalogu " + folder);
+      EndJob();
+      return false;
+    }
+  }
   const std::string backup = file.substr(0, file.size() - 3) + "BAK";
   std::string mode = V("M_KASOWAC", "T");
   if (platform::file_exists(file)) {
@@ -406,9 +428,6 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
   } else {
     mode = "T";
   }
-  const std::string upper = runtime::Upper(file);
-  size_t at = upper.find("\\VAT_R.");
-  if (at != std::string::npos) ui::FUN_FOLDER(file.substr(0, at));
 
   WriteRegister(file);
 
