@@ -40,7 +40,10 @@ TEST(ViewerTerminal, PagesThroughAReportInsideTmux) {
   if (!tmux.Start(std::string(SERWIS_VIEWER_SHOW) + " raport.prn", dir.string()))
     GTEST_SKIP() << "tmux could not start a session here";
 
-  std::string s = tmux.WaitFor("Esc-Wyjscie");
+  // The rows are drawn one by one after the status line, with the keyboard
+  // polled (and the terminal brought up to date) between them: wait for the
+  // last row.
+  std::string s = tmux.WaitFor(Numbered(23).substr(0, 80));
   ASSERT_NE(s.find("Esc-Wyjscie"), std::string::npos) << s;
   EXPECT_EQ(ScreenLine(s, 0), "");  // the report starts with an empty line
   EXPECT_EQ(ScreenLine(s, 1), Numbered(1).substr(0, 80));
