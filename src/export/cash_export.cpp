@@ -26,7 +26,8 @@ runtime::WorkAreas& Areas() { return runtime::WorkAreas::Global(); }
 
 std::string Suffix() {
   const std::string sym = VarText("J_FV_SYMBO");
-  return IsBlank(sym) ? std::string("/VAT") : "/" + RTrim(sym);
+  // Trimmed on both sides: a leading blank would stand in every number.
+  return IsBlank(sym) ? std::string("/VAT") : "/" + AllTrim(sym);
 }
 
 int ConversionMode() { return int(runtime::Val(VarText("J_USUN_PL", "0"))); }

@@ -53,7 +53,7 @@ std::optional<std::string> KasabufLine(const CashEntry& e, const CashMarkers& m,
                      Amount(e.amount) + ",0,0,0";
   line = USUN_PL_CCC(line, usun_pl);
   if (m.kp_kw_ksg) line += "," + Quoted(AllTrim(USUN_ZN(e.tax_number, "-")));
-  return line + "\r\n";
+  return ExportLine(line);
 }
 
 namespace {
@@ -91,12 +91,13 @@ std::string KasadokhSaleLines(const CashRecord& r, const std::string& code,
   std::string rest = AllTrim(r.nrd) + ",\"\"," + Quoted(Register(register_name)) + "," +
                      Quoted(Code(r, code)) + "," + Quoted(RTrim(NameText(r.nodb))) + "," +
                      Quoted(ref);
-  std::string out = first + USUN_PL_CCC(rest, usun_pl);
-  out += m.kp_kw_ksg ? "," : "\r\n";
-  out += "0," + day + "," + amount + ",0.00," + Quoted(currency) + "," + Quoted(ref) + "," +
-         Quoted(r.oper) + ",0," + recno + ",-101,7,\"\",0,\"\",\"\",\"\",\"\",\"\"";
-  if (m.kp_kw_ksg) out += "," + Quoted(AllTrim(USUN_ZN(r.regon, "-")));
-  return out + "\r\n";
+  const std::string entry = first + USUN_PL_CCC(rest, usun_pl);
+  std::string second = "0," + day + "," + amount + ",0.00," + Quoted(currency) + "," +
+                       Quoted(ref) + "," + Quoted(r.oper) + ",0," + recno +
+                       ",-101,7,\"\",0,\"\",\"\",\"\",\"\",\"\"";
+  if (!m.kp_kw_ksg) return ExportLine(entry) + ExportLine(second);
+  // With the tax number both entries stand on one line.
+  return ExportLine(entry + "," + second + "," + Quoted(AllTrim(USUN_ZN(r.regon, "-"))));
 }
 
 std::string KasadokhOwnLine(const CashRecord& r, const std::string& code,
@@ -111,7 +112,7 @@ std::string KasadokhOwnLine(const CashRecord& r, const std::string& code,
                      "," + Quoted(AllTrim(USUN_ZN(r.odbiorca, "\"")));
   std::string out = first + USUN_PL_CCC(rest, usun_pl);
   if (m.kp_kw_ksg) out += "," + Quoted(AllTrim(USUN_ZN(r.regon, "-")));
-  return out + "\r\n";
+  return ExportLine(out);
 }
 
 }  // namespace serwis::export_

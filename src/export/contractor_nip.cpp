@@ -85,7 +85,8 @@ void OLD_NEW_NIP() {
   runtime::Table* t = AreaTable(kUnifiedArea);
   if (t == nullptr) return;
   runtime::PrinterChannel& p = runtime::PrinterChannel::Global();
-  if (VarText("M_DRUKARKA") == "PACKARD") {
+  // Every laser model ("PACKARD", "PACKARDL", a padded name) takes PCL.
+  if (runtime::Upper(AllTrim(VarText("M_DRUKARKA"))).rfind("PACKARD", 0) == 0) {
     p.Raw("\x1b&l0O\x1b(10U\x1b(s0P\x1b(s20H\x1b(s10V\x1b(s0S\x1b(s0B\x1b(s4101T\x1b(s2Q");
   } else {
     p.Raw(std::string("\x1b" "3\x1e\x1b!\x05"));

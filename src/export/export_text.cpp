@@ -209,6 +209,14 @@ std::string YyMmDd(runtime::Date date) {
   return buf;
 }
 
+std::string ExportLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (char c : text) out.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+  out += "\r\n";
+  return out;
+}
+
 std::string Quoted(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);

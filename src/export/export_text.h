@@ -60,6 +60,10 @@ std::string Fixed(double value, int width, int decimals);
 std::string YyMmDd(runtime::Date date);
 // Text between two double quotes.
 std::string Quoted(std::string_view text);
+// One line of an export file ended by CR LF. Control characters (CR, LF,
+// tab, ...) that a text field of the data brought along become blanks, so
+// that no field can split the line or end it early.
+std::string ExportLine(std::string_view text);
 
 // A receipt kind: the kind trimmed, framed by commas, occurs in the list
 // framed by commas with its blanks removed, and the kind begins with "S".

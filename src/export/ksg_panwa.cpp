@@ -225,7 +225,40 @@ bool KeepsKind(const Filters& f, const std::string& rd, const std::string& s_z) 
   return rd == f.kind || (f.kind == "S  " && s_z == "S") || (f.kind == "Z  " && s_z == "Z");
 }
 
+// Opens the totalled work table exclusively in the register work area
+// under alias ddd, the caller's area staying selected.
+bool OpenTotalled(const std::string& totalled) {
+  const int caller = Areas().Current();
+  (void)Areas().Select(kRegisterWorkArea);
+  bool opened = false;
+  try {
+    opened = store::NET_USE(totalled, "ddd", true, 20);
+  } catch (const std::exception&) {
+    opened = false;
+  }
+  (void)Areas().Select(caller);
+  return opened;
+}
+
 }  // namespace
+
+bool RegisterWorkTablesReady(std::string* unavailable) {
+  Areas().Close(kRegisterWorkArea);
+  for (const char* name : {"ddd", "ddd_t"}) {
+    const std::string table = StationFile(name);
+    if (!WriteRegisterWorkTable(table, {})) {
+      *unavailable = table;
+      return false;
+    }
+  }
+  const std::string totalled = StationFile("ddd_t");
+  if (!OpenTotalled(totalled)) {
+    *unavailable = totalled;
+    return false;
+  }
+  Areas().Close(kRegisterWorkArea);
+  return true;
+}
 
 void KOR_RU(std::string_view kind_number) {
   runtime::Table* kinds = AreaTable(kKindArea);
@@ -252,7 +285,12 @@ void KOR_RU(std::string_view kind_number) {
 }
 
 bool KSG_PANWA() {
-  Areas().Close(kRegisterWorkArea);
+  // Nothing is changed (KOR_RU below) unless the work tables can be had.
+  std::string unavailable;
+  if (!RegisterWorkTablesReady(&unavailable)) {
+    ui::OKNO_("Plik " + unavailable + " niedostepny");
+    return false;
+  }
   RegisterRun run;
   run.settings = RegisterSettingsFromVariables();
   const RegisterSettings& s = run.settings;
@@ -398,19 +436,12 @@ bool KSG_PANWA() {
     ui::OKNO_("Plik " + totalled + " niedostepny");
     return false;
   }
-  const int caller = Areas().Current();
-  (void)Areas().Select(kRegisterWorkArea);
-  bool opened = false;
-  try {
-    opened = store::NET_USE(totalled, "ddd", true, 20);
-  } catch (const std::exception&) {
-    opened = false;
-  }
-  if (!opened) {
-    (void)Areas().Select(caller);
+  if (!OpenTotalled(totalled)) {
     ui::OKNO_("Plik " + totalled + " niedostepny");
     return false;
   }
+  const int caller = Areas().Current();
+  (void)Areas().Select(kRegisterWorkArea);
   runtime::Table* t = AreaTable(kRegisterWorkArea);
   for (t->GoTop(); !t->Eof(); t->Skip(1)) L0KSG_DRUKUJ(kRegisterWorkArea, "ddd", run);
   Areas().Close(kRegisterWorkArea);

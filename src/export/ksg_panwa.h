@@ -3,6 +3,7 @@
 // one work record per document with its VAT buckets, the day's receipts
 // merged, the work table totalled and every record written as a line.
 
+#include <string>
 #include <string_view>
 
 namespace serwis::export_ {
@@ -15,6 +16,13 @@ inline constexpr int kRegisterWorkArea = 55;  // alias ddd
 // and writes every record through L0KSG_DRUKUJ to the print output. False
 // (with "Plik ... niedostepny") when a work table cannot be opened.
 bool KSG_PANWA();
+
+// The preconditions of the aggregation, checked before it changes stored
+// data (KOR_RU) and before the export touches its output file: the work
+// tables "rob\ddd" + NN and "rob\ddd_t" + NN are made afresh, empty, and
+// the totalled one can be opened exclusively. False with *unavailable
+// naming the table that cannot be had.
+bool RegisterWorkTablesReady(std::string* unavailable);
 
 // KOR_RU: a simplified bill of kind "RU " (description with "%RACHUNEK%",
 // not "KOMIS") becomes not subject to VAT: the current document line gets

@@ -302,8 +302,7 @@ std::string BuildRegisterLine(const RegisterLineInput& in, const RegisterSetting
       line += Groups(r, s, 18);
     }
   }
-  line += "\r\n";
-  return line;
+  return ExportLine(line);
 }
 
 }  // namespace serwis::export_

@@ -67,7 +67,7 @@ void ReloadSettings() {
 bool ShowForm() {
   platform::Screen& scr = platform::screen();
   scr.clear();
-  ui::Form form(ui::FormOptions{runtime::Settings().confirm, false});
+  ui::Form form;
   form.Say(0, 0, "EXPORT REJESTROW DO PROGRAMU KSG-KP/KH", platform::make_attr(15, 0));
   form.Say(1, 0, std::string(38, '\xC4'));
   form.Say(2, 0, "Pominac indeks:");
@@ -231,7 +231,7 @@ std::string SLOW_SYMBO() {
     const std::string hh = V("HH", "  \\  ");
     if (V("J_ZER_NRD") == "T") suffix = "/" + hh.substr(3, 2);
     const std::string sym = V("J_FV_SYMBO");
-    if (!IsBlank(sym)) suffix += "/" + (sym.rfind("??", 0) == 0 ? hh.substr(0, 2) : RTrim(sym));
+    if (!IsBlank(sym)) suffix += "/" + (sym.rfind("??", 0) == 0 ? hh.substr(0, 2) : AllTrim(sym));
   }
   return suffix;
 }
@@ -404,7 +404,29 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
   SaveExportSettings();
   if (V("J_USUN_PL") == "5") Set("J_USUN_PL", "7");
 
+  // Every precondition before the previous file or any document changes:
+  // the work tables, then the folder of the file.
+  std::string unavailable;
+  if (!RegisterWorkTablesReady(&unavailable)) {
+    Message("Plik " + unavailable + " niedostepny");
+    EndJob();
+    return false;
+  }
   const std::string file = RegisterFileName(V("J_KSG"), "VAT_R.TXT");
+  const std::string upper = runtime::Upper(file);
+  size_t at = upper.find("\\VAT_R.");
+  if (at != std::string::npos) {
+    const std::string folder = file.substr(0, at);
+    if (!ui::FUN_FOLDER(folder)) {
+      EndJob();
+      return false;
+    }
+    if (!platform::folder_exists(folder)) {
+      Message("Brak katalogu " + folder);
+      EndJob();
+      return false;
+    }
+  }
   const std::string backup = file.substr(0, file.size() - 3) + "BAK";
   std::string mode = V("M_KASOWAC", "T");
   if (platform::file_exists(file)) {
@@ -415,9 +437,6 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
   } else {
     mode = "T";
   }
-  const std::string upper = runtime::Upper(file);
-  size_t at = upper.find("\\VAT_R.");
-  if (at != std::string::npos) ui::FUN_FOLDER(file.substr(0, at));
 
   WriteRegister(file);
 

@@ -15,11 +15,16 @@ inline constexpr size_t kLineWindow = 400;
 // at the end of the file.
 //
 // Up to 400 bytes are read from the current position. The line ends at the
-// first CR LF (the position moves past the LF), else at the first CR (the
-// position moves past it). When the 400 bytes hold no CR the line is too long
-// and reads as "": the position then moves past the next CR (and an LF right
-// after it), or to the end of the file, so that every call makes progress.
-// A last line without a line end is returned as it is.
+// first CR LF (the position moves past the LF); a CR before it stays in the
+// line (an overprint line: "abc" CR "def" CR LF is one line). Only when the
+// 400 bytes hold no CR LF does the first lone CR end the line (the position
+// moves past it).
+//
+// More tolerant than a plain 400-byte reader, which reads a longer line as
+// "": a CR LF split by the end of the 400 bytes still ends the line, and a
+// line longer than 400 bytes without a CR is read in pieces of 400 bytes
+// (a CR LF right after a piece ends the line). A last line without a line
+// end is returned as it is. Every call makes progress.
 bool FREADLINE(std::FILE* handle, std::string* line);
 
 }  // namespace serwis::formats

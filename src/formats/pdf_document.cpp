@@ -103,12 +103,14 @@ void DrawLine(std::string& c, LineCoder& coder, std::string line, int y) {
     Overlays(c, coder, kSmallFont, kBuyerRestX, y, kBuyerLabel + 1);
     return;
   }
-  const size_t cr = text.find('\r');
-  if (cr == std::string::npos) {
-    TextObject(c, font, kLeftX, y, text);
-  } else {  // overprint: both parts start at the same point
-    TextObject(c, font, kLeftX, y, std::string_view(text).substr(0, cr));
-    TextObject(c, font, kLeftX, y, std::string_view(text).substr(cr + 1));
+  // An overprint line (parts separated by CR: bold, underline, accents
+  // struck over) draws every part from the same point.
+  const std::string_view all(text);
+  for (size_t start = 0;;) {
+    const size_t cr = all.find('\r', start);
+    TextObject(c, font, kLeftX, y, all.substr(start, cr - start));
+    if (cr == std::string_view::npos) break;
+    start = cr + 1;
   }
   Overlays(c, coder, font, kLeftX, y, 1);
 }

@@ -146,6 +146,12 @@ std::string LineCoder::KODUJ(std::string_view line) {
       out += "\\\\";
     } else if (u == 0xFF) {
       out += ' ';
+    } else if (c == '\r') {
+      // Overprint: the part after the CR is drawn again from the start of
+      // the line, so its accents count from the first position again.
+      out += c;
+      drawn = 0;
+      continue;
     } else {
       bool accented = false;
       for (const Accented& a : kAccented) {

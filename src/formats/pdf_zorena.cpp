@@ -6,7 +6,9 @@
 #include "formats/print_codes.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "platform/screen.h"
 #include "runtime/conversions.h"
+#include "runtime/runtime_error.h"
 #include "runtime/variables.h"
 
 namespace serwis::formats {
@@ -48,9 +50,22 @@ std::string CreationTime() {
   return buf;
 }
 
-// Print file name without the folder "rob\" and the extension.
+// Print file name without the folder "rob\" and the extension. A file from
+// elsewhere ("C:\VAT\VAT_R.TXT") leaves a path; the proposal is only its
+// last part, a plain name for the PDF folder.
 std::string ProposedName(std::string_view file) {
-  return file.size() > 8 ? std::string(file.substr(4, file.size() - 8)) : "";
+  if (file.size() <= 8) return "";
+  std::string_view name = file.substr(4, file.size() - 8);
+  const size_t separator = name.find_last_of("\\/:");
+  if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
+  return std::string(name);
+}
+
+// A PDF that could not be made is said on screen; an unattended run has no
+// one watching, so it is also written to error.log.
+void ReportFailure(PdfScreen& screen, const std::string& text) {
+  screen.Notice(text, 3);
+  if (platform::screen().headless()) runtime::AppendErrorLog(text, "TWORZ_PDF");
 }
 
 std::string AskName(PdfScreen& screen, std::string_view file) {
@@ -83,7 +98,14 @@ std::string PdfTarget(const PdfJob& job) {
 std::string CreatePdf(const PdfJob& job, PdfScreen& screen) {
   const std::string target = PdfTarget(job);
   const std::string folder = job.folder.empty() ? "PDF" : job.folder;
-  if (!platform::make_folder(folder).ok()) return "";
+  if (!platform::file_exists(job.print_file)) {
+    ReportFailure(screen, "Brak " + job.print_file);
+    return "";
+  }
+  if (!platform::make_folder(folder).ok()) {
+    ReportFailure(screen, "Nie utworzono folderu " + folder);
+    return "";
+  }
 
   std::string source = job.print_file;
   const std::string upper_source = runtime::Upper(source);
@@ -91,7 +113,10 @@ std::string CreatePdf(const PdfJob& job, PdfScreen& screen) {
       upper_source.rfind("ROB\\", 0) == 0) {
     const std::string converted = "ROB\\PDF" + runtime::STR2(job.station) + ".TXT";
     screen.Notice("Tworze " + target + " z " + converted, 2);
-    if (!formats::KOP_TXT(source, converted).ok()) return "";
+    if (!formats::KOP_TXT(source, converted).ok()) {
+      ReportFailure(screen, "Nie utworzono " + converted);
+      return "";
+    }
     source = converted;
   } else {
     screen.Notice("Tworze " + target, 1);
@@ -105,7 +130,11 @@ std::string CreatePdf(const PdfJob& job, PdfScreen& screen) {
   }
   const runtime::Status status = WritePdfDocument(
       platform::to_host_path(source), platform::to_host_path(target), options);
-  return status.ok() ? target : "";
+  if (!status.ok()) {
+    ReportFailure(screen, "Nie utworzono " + target);
+    return "";
+  }
+  return target;
 }
 
 namespace {

@@ -46,7 +46,10 @@ struct PdfJob {
 // leading blanks + ".PDF".
 std::string PdfTarget(const PdfJob& job);
 
-// Writes the PDF of `job` and returns its DOS path ("" on failure). A
+// Writes the PDF of `job` and returns its DOS path. "" when nothing was
+// written: a missing source ("Brak " + source) or a file or folder that
+// cannot be made is shown through `screen` and, in an unattended (headless)
+// run, appended to error.log. A
 // dot-matrix print file from the station folder "ROB\" is first converted to
 // laser-printer sequences in "ROB\PDF" + station + ".TXT". The logo
 // "LOGO.data" and the marker "FAPI.TXT" are looked up in the working folder;
@@ -66,7 +69,9 @@ std::string TWORZ_PDF(std::string_view name, std::string_view number,
 //    number M_NR_ZAM names the file, otherwise the name is asked with the
 //    print file's name as proposal. A missing print file shows
 //    "Brak " + PLIK_PRN.
-//  - one existing file: that file, the name asked as above.
+//  - one existing file: that file, the name asked as above. The proposal
+//    is the file name less its first 4 and last 4 characters, and of what
+//    is left only the part after the last folder separator.
 //  - type, number[, folder]: the document's PDF.
 // For the invoice printout the document (M_RD, M_NRD) names the file.
 std::string PDF_ZORENA(const std::vector<runtime::Value>& args,

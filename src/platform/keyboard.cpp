@@ -183,6 +183,17 @@ int pause(double seconds) {
   return remember(terminal_key(ms));
 }
 
+int next_key() {
+  KeyboardState& s = state();
+  if (!s.typeahead.empty()) return s.typeahead.front();
+  load_script();
+  if (s.script_pos < s.script.size()) return s.script[s.script_pos];
+  if (screen().headless()) return 0;
+  int k = terminal_key(0);
+  if (k) s.typeahead.push_front(k);
+  return k;
+}
+
 void keyboard_push(std::string_view cp852_text) {
   for (unsigned char c : cp852_text) state().typeahead.push_back(c);
 }

@@ -72,6 +72,11 @@ int poll_key(double seconds);
 // it returns 0 at once and takes no key from the script or the type-ahead.
 int pause(double seconds);
 
+// NEXTKEY: the key the next read would return, without taking it; 0 when
+// none is waiting. A key of the script counts as typed ahead; a key waiting
+// on the terminal is read and kept at the front of the type-ahead buffer.
+int next_key();
+
 // KEYBOARD: appends code page 852 text / key codes to the type-ahead buffer.
 void keyboard_push(std::string_view cp852_text);
 void keyboard_push_code(int code);

@@ -41,8 +41,9 @@ class RoutineFrame {
 using ErrorDisplay = std::function<void(const std::string& description)>;
 void SetErrorDisplay(ErrorDisplay display);
 
-// Appends one report (date, time, description, routine; "-" for none) to
-// "error.log" in the working folder.
+// Appends a report (date, time, description, routine; "-" for none) to "error.log" in the
+// working folder. Also used for failures a job survives but an unattended
+// run must leave a trace of.
 void AppendErrorLog(const std::string& description, const std::string& routine);
 
 // Top-level handler: appends a report (date, time, description, routine) to

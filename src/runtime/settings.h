@@ -11,6 +11,7 @@ struct ExecutionSettings {
   bool soft_seek = false;       // a failed seek lands on the next greater key
   bool century = true;          // dates print with four-digit years
   bool confirm = true;          // entry fields are left with Enter
+  bool insert = true;           // typing in entry fields inserts
   bool cursor_wrap = true;      // menus wrap from the last choice to the first
 };
 

@@ -34,7 +34,7 @@ class ScreenPdfDialog : public formats::PdfScreen {
     auto& scr = platform::screen();
     scr.box(9, 10, 11, 69, platform::BoxStyle::Single, scr.colour().standard, true);
     runtime::Value name((proposal + std::string(30, ' ')).substr(0, 30));
-    if (!ui::Prompt(10, 12, "nazwa pliku PDF: ", &name, "@!")) return "";
+    if (!ui::Prompt(10, 12, "nazwa pliku PDF: ", &name)) return "";  // typed case kept
     return name.str();
   }
   void Notice(const std::string& text, int seconds) override { ui::OKNO_(text, seconds); }

@@ -16,7 +16,7 @@
 //   Esc                abandon: the field being edited keeps its old value
 //   Alt+K              the pop-up calculator (unless the key handler takes it)
 // Typing past the end of a field moves to the next one unless the form has
-// confirm on, in which case Enter is needed to leave the field. Keys pushed
+// confirm on (the default), in which case Enter is needed to leave the field. Keys pushed
 // into the type-ahead buffer before Read() act as typed.
 //
 // Reads use the platform keyboard, so the last key (platform::last_key(),
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/colour.h"
+#include "runtime/settings.h"
 #include "runtime/value.h"
 #include "ui/picture.h"
 
@@ -50,9 +51,11 @@ using FieldWhen = std::function<bool()>;
 // A key the field editor does not know. Returns true when it handled it.
 using FormKeyHandler = std::function<bool(int key)>;
 
+// By default a form follows the run's settings: Enter needed to leave a
+// filled field (confirm) and typing inserts.
 struct FormOptions {
-  bool confirm = false;  // Enter needed to leave a filled field
-  bool insert = false;   // insert mode at start
+  bool confirm = runtime::Settings().confirm;  // Enter needed to leave a filled field
+  bool insert = runtime::Settings().insert;    // insert mode at start
 };
 
 class Form {

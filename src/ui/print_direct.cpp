@@ -99,13 +99,14 @@ PageFooter::PageFooter(int lines_per_page, std::string title, std::string mark, 
 bool PageFooter::AfterLine(std::string_view line, runtime::PrinterChannel& out) {
   if (lines_per_page_ <= 0) return false;
   ++counter_;
-  std::string upper = runtime::Upper(line);
-  bool batch = upper.find("FF.BAT") != std::string::npos ||
-               upper.find("VAT.BAT") != std::string::npos ||
-               upper.find("ST.BAT") != std::string::npos;
-  std::string trimmed = LeftTrimText(line);
-  bool breakable = trimmed.empty() || std::string_view(".*#-=\xCD\xC4").find(trimmed[0]) !=
-                                          std::string_view::npos;
+  // Both tests read the line as written: the batch markers in upper case,
+  // the rule characters in the first column (an indented rule is text).
+  bool batch = line.find("FF.BAT") != std::string_view::npos ||
+               line.find("VAT.BAT") != std::string_view::npos ||
+               line.find("ST.BAT") != std::string_view::npos;
+  bool blank = line.find_first_not_of(' ') == std::string_view::npos;
+  bool breakable = blank || std::string_view(".*#-=\xCD\xC4").find(line[0]) !=
+                                std::string_view::npos;
   bool due = batch || counter_ >= lines_per_page_ + 3 ||
              (counter_ >= lines_per_page_ - 1 && breakable);
   if (!due) return false;

@@ -13,9 +13,9 @@ namespace serwis::ui {
 
 // The page footer of line-by-line printing (FF_STOPA). After each printed
 // line the counter grows; a footer is due when it reaches lines per page - 1
-// on an empty line or a line beginning with ".", "*", "#", "-", "=", byte CD
-// or byte C4, when it reaches lines per page + 3, or when the line holds
-// "FF.BAT", "VAT.BAT" or "ST.BAT" (a batch marker). The footer: two line
+// on a blank line or a line whose first character is ".", "*", "#", "-",
+// "=", byte CD or byte C4, when it reaches lines per page + 3, or when the
+// line holds "FF.BAT", "VAT.BAT" or "ST.BAT" in upper case (a batch marker). The footer: two line
 // breaks, the firm name in 60 characters, byte AF, the mark, byte AE,
 // "   Strona:" and the page number in 3 positions; after a batch marker the
 // line "--- KONIEC ---"; a form feed; except after a batch marker, the next

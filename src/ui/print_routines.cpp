@@ -122,8 +122,14 @@ bool DRUKOWAC() {
   s.put(16, 40, "    PRZYGOTUJ  DRUKARKE", platform::make_attr(0, 7));
   s.box(17, 42, 19, 70, platform::BoxStyle::Single, platform::make_attr(0, 7));
   s.put(18, 43, "  Wcisnij dowolny klawisz", platform::make_attr(0, 7));
+  // No key is awaited after a Space (the last key, or one typed ahead,
+  // which is used up here rather than left for the next read).
   int key = platform::last_key();
-  if (key != ' ') key = platform::wait_key("PRZYGOTUJ DRUKARKE");
+  if (platform::next_key() == ' ') {
+    key = platform::wait_key("PRZYGOTUJ DRUKARKE");  // the Space, already there
+  } else if (key != ' ') {
+    key = platform::wait_key("PRZYGOTUJ DRUKARKE");
+  }
   if (key == k::kEsc) {
     s.restore(saved);
     return false;
@@ -249,8 +255,10 @@ std::string CZYT_TXT_(std::string_view file, std::string_view from_text,
       break;
     }
   }
+  if (first == 0) first = 1;  // not found: line 1
   size_t last = 0;
   if (!to.empty()) {
+    // The first line after the first one that begins with the second text.
     for (size_t i = first; i < lines.size(); ++i) {
       if (runtime::Upper(TrimText(lines[i])).rfind(to, 0) == 0) {
         last = i + 1;
@@ -258,7 +266,6 @@ std::string CZYT_TXT_(std::string_view file, std::string_view from_text,
       }
     }
   }
-  if (first == 0) first = 1;
   if (last == 0) last = 999999;
   return runtime::Str(static_cast<double>(first), 6) + runtime::Str(static_cast<double>(last), 6);
 }

@@ -197,7 +197,7 @@ ViewerNext SendByMail(TextViewer& viewer) {
   form.Get(24, 8, &to, "@S30");
   form.Say(24, 40, "tekst:");
   form.Get(24, 47, &text, "@S32");
-  form.Read();
+  if (!form.Read()) return ViewerNext::kLeave;  // Esc: no e-mail
 
   std::string addr = Trim(to.str());
   if (addr.empty() || addr.find('@') == std::string::npos ||

@@ -130,6 +130,40 @@ TEST(CashLines, KasadokhOwnCashDocument) {
   EXPECT_NE(KasadokhOwnLine(r, "A001", "", m, 0).find(",0,0,0,6,\"BP\","), std::string::npos);
 }
 
+// CR, LF and other control characters in the text of a document become
+// blanks: every entry stays on its own line.
+TEST(CashLines, ControlCharactersInTextsBecomeBlanks) {
+  CashMarkers m;
+  CashEntry e = Entry();
+  e.name = "Firma\r\nAlfa", e.reference = "ZAM\t5";
+  EXPECT_EQ(*KasabufLine(e, m, 0),
+            "1,\"24/11/05\",\"10:15:00\",1,\"A001   \",\"FV\",123,\"/VAT\",\"ZAM 5\","
+            "\"Firma  Alfa\",\"A\",123.00,0,0,0\r\n");
+  CashRecord r = Record();
+  r.nodb = "Firma\rX", r.nrd = "   12\n3 ";
+  const std::string two = KasadokhSaleLines(r, "A001    ", "", m, 0);
+  EXPECT_NE(two.find(",\"Firma X\","), std::string::npos) << two;
+  EXPECT_NE(two.find(",\"FV-12 3\","), std::string::npos) << two;
+  r.rd = "KP ", r.odbiorca = "za\x1A towar\r\n";
+  const std::string own = KasadokhOwnLine(r, "A001    ", "", m, 0);
+  // Trimmed before: the blanks of the line end stay inside the quotes.
+  EXPECT_NE(own.find(",\"za  towar  \""), std::string::npos) << own;
+  const std::pair<std::string, size_t> written[] = {{two, 2}, {own, 1}};
+  for (const auto& [text, expected_lines] : written) {
+    size_t lines = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c == '\r') {
+        ASSERT_EQ(text[i + 1], '\n') << text;
+        ++lines, ++i;
+      } else {
+        EXPECT_GE(c, 0x20) << "at " << i << " of " << text;
+      }
+    }
+    EXPECT_EQ(lines, expected_lines) << text;
+  }
+}
+
 // The KASABUF export over in-memory headers: receipts summed per day,
 // transfers left out, a negative cash sale as a payment.
 TEST(CashExport, KasabufDaySumsAndDirections) {
@@ -183,8 +217,11 @@ TEST(CashExport, KasabufDaySumsAndDirections) {
   p.SetPrinterOn(false);
   ASSERT_TRUE(p.SetPrinterTo("").ok());
   p.SetConsole(true);
-  std::ifstream in("out.txt", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto written = [] {
+    std::ifstream in("out.txt", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string text = written();
   EXPECT_EQ(text,
             "1,\"24/11/04\",\"12:00:00\",1,\"DETAL   \",\"SD\",4,\"/VAT\","
             "\"SD - sprzedaz detaliczna (paragony)\",\"DETAL\",\"B\",25.00,0,0,0\r\n"
@@ -192,6 +229,19 @@ TEST(CashExport, KasabufDaySumsAndDirections) {
             "\"Klient; Beta\",\"B\",40.00,0,0,0\r\n"
             "1,\"24/11/06\",\"18:00:00\",1,\"DETAL   \",\"SD\",6,\"/VAT\","
             "\"SD - sprzedaz detaliczna (paragony)\",\"DETAL\",\"B\",7.50,0,0,0\r\n");
+  // A number suffix with a leading blank is trimmed on both sides.
+  v.Set("J_FV_SYMBO", Value(" AB"));
+  ASSERT_TRUE(p.SetPrinterTo("out.txt").ok());
+  p.SetPrinterOn(true);
+  p.SetConsole(false);
+  DRUK_KSG_KP_KW();
+  p.SetPrinterOn(false);
+  ASSERT_TRUE(p.SetPrinterTo("").ok());
+  p.SetConsole(true);
+  std::string with_suffix = text;
+  for (size_t at; (at = with_suffix.find("\"/VAT\"")) != std::string::npos;)
+    with_suffix.replace(at, 6, "\"/AB\"");
+  EXPECT_EQ(written(), with_suffix);
   areas.CloseAll();
   fs::current_path(old);
   fs::remove_all(dir);

@@ -85,6 +85,37 @@ TEST_F(ContractorNip, FirstContractorOfATaxNumberGivesTheCode) {
   EXPECT_EQ(text, expected);
 }
 
+TEST_F(ContractorNip, LaserModelsByPrefixGetThePclSetup) {
+  Contractors(3, "ZO", {{"A001", "1234567890"}, {"A005", "1234567890"}});
+  ASSERT_TRUE(ODB_PO_NIPIE());
+  const std::string pcl =
+      "\x1b&l0O\x1b(10U\x1b(s0P\x1b(s20H\x1b(s10V\x1b(s0S\x1b(s0B\x1b(s4101T\x1b(s2Q";
+  const std::string epson = "\x1b" "3\x1e\x1b!\x05";
+  struct Case {
+    const char* model;
+    std::string setup;
+  };
+  const Case cases[] = {{"PACKARD", pcl}, {"PACKARDL", pcl}, {"PACKARD   ", pcl},
+                        {"packardl66", pcl}, {"EPSON", epson}, {"", epson}};
+  runtime::Variables::Global().DeclarePublic("M_DRUKARKA");
+  runtime::PrinterChannel& p = runtime::PrinterChannel::Global();
+  for (const Case& c : cases) {
+    runtime::set_var("M_DRUKARKA", runtime::Value(c.model));
+    ASSERT_TRUE(p.SetPrinterTo("report.prn").ok());
+    p.SetConsole(false);
+    p.SetPrinterOn(true);
+    OLD_NEW_NIP();
+    p.SetPrinterOn(false);
+    ASSERT_TRUE(p.SetPrinterTo("").ok());
+    p.SetConsole(true);
+    std::ifstream in("report.prn", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.substr(0, c.setup.size()), c.setup) << "'" << c.model << "'";
+    EXPECT_NE(text.find("A005     | A001     | 1234567890"), std::string::npos);
+  }
+  runtime::Variables::Global().Release("M_DRUKARKA");
+}
+
 TEST_F(ContractorNip, WithoutTheTableCodesStay) {
   EXPECT_EQ(NIP_ODB("A005    "), "A005    ");
   runtime::PrinterChannel& p = runtime::PrinterChannel::Global();

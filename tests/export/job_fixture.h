@@ -4,8 +4,11 @@
 // generator.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "runtime/value.h"
 
 #include "sample/sample_firm.h"
 
@@ -28,8 +31,20 @@ class JobFolder {
   // Lines of a file without their CR LF.
   std::vector<std::string> Lines(const std::string& name) const;
 
+  // A field of the first record of the month's table `table` ("dow",
+  // "dowod") whose kind + number is `kind_number`; NIL when there is none.
+  runtime::Value Field(const std::string& table, const std::string& kind_number,
+                       const std::string& field) const;
+  // Writes fields of every record of the month's table whose kind + number
+  // is `kind_number` through the store layer, as another station would,
+  // then builds the table's indexes again.
+  void Edit(const std::string& table, const std::string& kind_number,
+            const std::map<std::string, runtime::Value>& values) const;
+
  private:
+  std::string Period() const;
   std::filesystem::path path_, old_;
+  int year_ = 2024, month_ = 11;
 };
 
 }  // namespace serwis::export_::testing

@@ -6,13 +6,21 @@
 
 #include <unistd.h>
 
+#include <memory>
+#include <stdexcept>
+
+#include "runtime/conversions.h"
+#include "store/catalog_context.h"
+#include "store/catalog_indexes.h"
+#include "store/catalog_layout.h"
+#include "store/dbf_table.h"
 #include "support/child_process.h"
 
 namespace serwis::export_::testing {
 
 namespace fs = std::filesystem;
 
-JobFolder::JobFolder(int documents, int year, int month) {
+JobFolder::JobFolder(int documents, int year, int month) : year_(year), month_(month) {
   static int counter = 0;
   path_ = fs::temp_directory_path() /
           ("ksg_job_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
@@ -78,6 +86,67 @@ std::vector<std::string> JobFolder::Lines(const std::string& name) const {
     pos = nl + 2;
   }
   return out;
+}
+
+std::string JobFolder::Period() const {
+  return runtime::STR2(year_ % 100) + "\\" + runtime::STR2(month_);
+}
+
+namespace {
+
+std::unique_ptr<store::DbfTable> OpenMonthTable(const fs::path& folder, const std::string& period,
+                                                const std::string& table, bool exclusive) {
+  std::string dir = period;
+  dir[2] = '/';
+  std::unique_ptr<store::DbfTable> t;
+  const runtime::Status s =
+      store::DbfTable::Open((folder / dir / (table + ".dbf")).string(), exclusive, &t);
+  if (!s.ok()) throw std::runtime_error(table + ": " + s.message());
+  return t;
+}
+
+bool KindNumberIs(store::DbfTable& t, const std::string& kind_number) {
+  const runtime::Value rd = t.Get(t.FieldIndex("RD")), nrd = t.Get(t.FieldIndex("NRD"));
+  return rd.str() + nrd.str() == kind_number;
+}
+
+}  // namespace
+
+runtime::Value JobFolder::Field(const std::string& table, const std::string& kind_number,
+                                const std::string& field) const {
+  auto t = OpenMonthTable(path_, Period(), table, false);
+  for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+    if (KindNumberIs(*t, kind_number)) return t->Get(t->FieldIndex(field));
+  }
+  return runtime::Value();
+}
+
+void JobFolder::Edit(const std::string& table, const std::string& kind_number,
+                     const std::map<std::string, runtime::Value>& values) const {
+  auto t = OpenMonthTable(path_, Period(), table, true);
+  for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+    if (!KindNumberIs(*t, kind_number)) continue;
+    for (const auto& [name, value] : values) {
+      const runtime::Status s = t->Put(t->FieldIndex(name), value);
+      if (!s.ok()) throw std::runtime_error(name + ": " + s.message());
+    }
+  }
+  (void)t->Unlock();
+  // The indexes as the catalogue plans them, built again over the changes.
+  const fs::path was = fs::current_path();
+  fs::current_path(path_);
+  store::StoreLayoutContext ctx(Period());
+  const store::TableLayout* layout = store::FindStoreTable(table);
+  std::vector<store::FieldSpec> fields = store::ResolveFields(*layout, ctx);
+  for (const store::IndexPlan& p : store::PlanIndexes(table, ctx, &fields, 1)) {
+    std::string file = p.file;
+    for (char& c : file)
+      if (c == '\\') c = '/';
+    const runtime::Status s = t->CreateIndex((path_ / (file + ".ntx")).string(), p.expression);
+    if (!s.ok()) throw std::runtime_error(p.file + ": " + s.message());
+  }
+  (void)t->Close();
+  fs::current_path(was);
 }
 
 }  // namespace serwis::export_::testing

@@ -24,6 +24,8 @@ TEST(ReceiptSuffix, KindDescriptionThenSettings) {
       {"FAKTURA VAT", "T", "?? ", "/11/24"},
       {"FAKTURA VAT", "N", "XY ", "/XY"},
       {"FAKTURA VAT", "T", "XY ", "/11/XY"},
+      {"FAKTURA VAT", "N", " AB", "/AB"},  // trimmed on both sides
+      {"FAKTURA VAT", "T", " X ", "/11/X"},
       {"FAKTURA VAT", "N", "   ", ""},
   };
   runtime::WorkAreas& areas = runtime::WorkAreas::Global();

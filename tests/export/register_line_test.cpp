@@ -351,6 +351,21 @@ TEST(RegisterLine, ContractorKnownUnknownAndAddressFromHeader) {
   EXPECT_EQ(x.F()[12], "\"A000\"");
 }
 
+TEST(RegisterLine, ControlCharactersInTextFieldsBecomeBlanks) {
+  Fixture x = Sale();
+  x.h.nodb = "Firma\r\nAlfa";
+  x.c.nodb1 = "Oddzial\tKrakow";
+  x.c.modb = "Warszawa\x1A";
+  const std::string line = x.Line();
+  EXPECT_EQ(line.find('\r'), line.size() - 2) << line;
+  EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+  const auto f = Split(line);
+  EXPECT_EQ(f[13], "\"Firma  Alfa\"");
+  EXPECT_EQ(f[14], "\"Oddzial Krakow\"");
+  EXPECT_EQ(f[17], "\"Warszawa \"");
+  EXPECT_EQ(f.size(), Sale().F().size());
+}
+
 TEST(RegisterLine, CurrencyAndCounters) {
   Fixture x = Sale();
   x.h.kurs = 4.3215, x.h.waluta = "EUR", x.h.netto = 100, x.h.vat = 23;

@@ -150,6 +150,35 @@ TEST_F(PdfDocumentTest, ExactlySixtyLinesFillOnePage) {
   EXPECT_EQ(text.back(), "Linia 60");
 }
 
+TEST_F(PdfDocumentTest, OverprintLinesAreStruckOverInPlace) {
+  // Sixty report lines, two of them struck over: a bold title (the text
+  // twice) and an underlined total. Each stays one line, so the page holds
+  // all sixty and the lines after them keep their heights.
+  std::vector<std::string> lines = Numbered(60);
+  lines[0] = "ZESTAWIENIE\rZESTAWIENIE";
+  lines[29] = "Razem 100\r_________";
+  std::string source;
+  for (const std::string& l : lines) source += l + "\r\n";
+  const std::string pdf = Convert(source);
+  EXPECT_EQ(pages_, 1);
+  const std::string content = StreamOf(pdf, 4001);
+  const std::string title = "/F2 8 Tf\n     22 820 Td\n (ZESTAWIENIE) Tj\n  ET";
+  const size_t first = content.find(title);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(content.find(title, first + 1), std::string::npos) << "struck twice";
+  // Line 30 at 820 - 29 * 13 = 443: the total and its underline.
+  EXPECT_NE(content.find("22 443 Td\n (Razem 100) Tj"), std::string::npos);
+  EXPECT_NE(content.find("22 443 Td\n (_________) Tj"), std::string::npos);
+  EXPECT_NE(content.find("22 430 Td\n (Linia 31) Tj"), std::string::npos);
+  EXPECT_EQ(content.find('\r'), std::string::npos);
+  ExpectValid();
+  const auto text = PageText(path("out.pdf"), 1);
+  std::string all;
+  for (const auto& l : text) all += l + "|";
+  EXPECT_NE(all.find("Razem 100"), std::string::npos) << all;
+  EXPECT_EQ(text.back(), "Linia 60");
+}
+
 TEST_F(PdfDocumentTest, EmptySourceHasNoPages) {
   const std::string pdf = Convert("");
   EXPECT_EQ(pages_, 0);
@@ -223,8 +252,12 @@ TEST_F(PdfDocumentTest, DroppedLinesAndSourceQuirks) {
                                   "\r\nkoniec");
   const std::string content = StreamOf(pdf, 4001);
   EXPECT_EQ(content.find("I;"), std::string::npos);
-  EXPECT_EQ(content.find("xxx"), std::string::npos);  // too long: empty line
-  EXPECT_NE(content.find("     22 794 Td\n (koniec) Tj"), std::string::npos);
+  // A line longer than the reader's 400 bytes is drawn in pieces.
+  EXPECT_NE(content.find("     22 807 Td\n (" + std::string(400, 'x') + ") Tj"),
+            std::string::npos);
+  EXPECT_NE(content.find("     22 794 Td\n (" + std::string(100, 'x') + ") Tj"),
+            std::string::npos);
+  EXPECT_NE(content.find("     22 781 Td\n (koniec) Tj"), std::string::npos);
   ExpectValid();
 }
 

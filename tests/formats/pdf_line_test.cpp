@@ -79,6 +79,12 @@ TEST(Koduj, MarkersFollowTheGlyphsDrawn) {
   EXPECT_FALSE(coder.any(Overlay::kLowerAcute));
   coder.KODUJ(std::string(399, 'x') + "\xA2");
   EXPECT_TRUE(coder.marked(Overlay::kLowerAcute, 400));
+  // The part after an overprint CR starts again at position 1: the accent
+  // of the second "\xA2" lands over its own letter, position 2.
+  EXPECT_EQ(coder.KODUJ("zolw\rxo"), "zolw\rxo");
+  EXPECT_FALSE(coder.any(Overlay::kLowerAcute));
+  EXPECT_EQ(coder.KODUJ("abcd\rx\xA2"), "abcd\rxo");
+  EXPECT_EQ(Row(coder, Overlay::kLowerAcute, 5), "01000");
 }
 
 TEST(Koduj, PrintSizeFromLeadingSequencesAndCarriedToNextLine) {

@@ -7,6 +7,7 @@
 #include "formats/pdf_test_helpers.h"
 #include "formats/print_codes.h"
 #include "formats/temp_folder_helpers.h"
+#include "platform/screen.h"
 #include "runtime/variables.h"
 
 namespace serwis::formats {
@@ -130,6 +131,40 @@ TEST_F(PdfZorenaTest, NamedFileIsConverted) {
 
   EXPECT_EQ(PDF_ZORENA({Value("TXT\\brak.txt")}, PdfCaller::kOther, screen_), "");
   EXPECT_EQ(screen_.notices.back(), "Brak TXT\\brak.txt /2");
+}
+
+TEST_F(PdfZorenaTest, ProposalIsAPlainFileName) {
+  // A report outside the station folder leaves a path after the first four
+  // and last four characters are cut; only its last part is proposed.
+  setenv("SERWIS_DRIVE_C", (dir_.path() / "C").c_str(), 1);
+  dir_.Write("C/VAT/VAT_R.TXT", "\r\n0,\"FV\",\"24/11/04\"\r\n");
+  const std::string path = PDF_ZORENA({Value("C:\\VAT\\VAT_R.TXT")}, PdfCaller::kOther, screen_);
+  unsetenv("SERWIS_DRIVE_C");
+  EXPECT_EQ(screen_.proposals, std::vector<std::string>{"VAT_R"});
+  EXPECT_EQ(path, "PDF\\VAT_R.PDF");
+  const auto text = RunCommand("pdftotext PDF/VAT_R.PDF -").output;
+  EXPECT_NE(text.find("0,\"FV\",\"24/11/04\""), std::string::npos) << text;
+}
+
+TEST_F(PdfZorenaTest, PdfNotWrittenIsReportedOnScreenAndInTheErrorLog) {
+  platform::reset_headless_screen();
+  // A typed name in a folder that does not exist.
+  screen_.answer = "BRAK\\raport";
+  EXPECT_EQ(PDF_ZORENA({}, PdfCaller::kOther, screen_), "");
+  ASSERT_FALSE(screen_.notices.empty());
+  EXPECT_EQ(screen_.notices.back(), "Nie utworzono PDF\\BRAK\\raport.PDF /3");
+  EXPECT_NE(dir_.Read("error.log").find("Nie utworzono PDF\\BRAK\\raport.PDF"),
+            std::string::npos);
+  EXPECT_EQ(runtime::cvar("WYDRUK2"), "");
+
+  // The writer called on a print file that does not exist: nothing is made.
+  screen_.notices.clear();
+  std::filesystem::remove_all(dir_.path() / "PDF");
+  runtime::set_var("PLIK", Value("rob\\wydruk07.prn"));
+  EXPECT_EQ(TWORZ_PDF("raport", "", "", screen_), "");
+  EXPECT_EQ(screen_.notices, std::vector<std::string>{"Brak rob\\wydruk07.prn /3"});
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "PDF"));
+  EXPECT_NE(dir_.Read("error.log").find("Brak rob\\wydruk07.prn"), std::string::npos);
 }
 
 TEST_F(PdfZorenaTest, LogoAndBuyerMarkerFromTheWorkingFolder) {

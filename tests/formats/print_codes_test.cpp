@@ -58,6 +58,16 @@ TEST(PrintCodes, CopyConvertsFromTheFirstLineSpacingCodeOn) {
   EXPECT_FALSE(KOP_TXT("rob\\missing.prn", "ROB\\PDF01.TXT").ok());
 }
 
+TEST(PrintCodes, CopyKeepsOverprintLinesWhole) {
+  // Bold by striking twice and an underlined total stay one line each.
+  TempFolder dir;
+  dir.Write("ROB/WYDRUK01.PRN", "\r\n" + E + "3\x1e" + E + "!\x05" +
+                                    "RAPORT\rRAPORT\r\nSuma 10\r____\r\nkoniec\r\n");
+  ASSERT_TRUE(KOP_TXT("rob\\wydruk01.prn", "ROB\\PDF01.TXT").ok());
+  EXPECT_EQ(dir.Read("ROB/PDF01.TXT"), "\r\n" + kSmallPrint +
+                                           "RAPORT\rRAPORT\r\nSuma 10\r____\r\nkoniec\r\n");
+}
+
 struct ReadCase {
   const char* what;
   std::string file;
@@ -71,13 +81,22 @@ TEST(Freadline, LineEndsAndTolerance) {
   const ReadCase cases[] = {
       {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
       {"CR only", "one\rtwo\r", {"one", "two"}},
+      {"overprint: a CR before the CR LF stays in the line",
+       "bold\rbold\r\nnext\r\n", {"bold\rbold", "next"}},
+      {"underline struck over, then a line with two CRs",
+       "Suma\r____\r\nA\rB\rC\r\n", {"Suma\r____", "A\rB\rC"}},
+      {"lone CR ends the line when the window holds no CR LF",
+       "x\r" + l398 + "\r\n", {"x", l398}},
       {"leading empty line", "\r\nx", {"", "x"}},
       {"last line without end", "one\r\nlast", {"one", "last"}},
       {"LF only is one line", "a\nb\n", {"a\nb\n"}},
       {"398 characters fit", l398 + "\r\nz\r\n", {l398, "z"}},
-      {"399: the LF stays for the next line", l399 + "\r\nz\r\n", {l399, "\nz"}},
-      {"too long reads empty, then goes on", "s\r\n" + l500 + "\r\nz\r\n", {"s", "", "z"}},
-      {"too long last line", l500, {""}},
+      {"399: a CR LF split by the window's end", l399 + "\r\nz\r\n", {l399, "z"}},
+      {"longer than the window: read in pieces", "s\r\n" + l500 + "\r\nz\r\n",
+       {"s", l500.substr(0, 400), l500.substr(400), "z"}},
+      {"exactly one window, then its CR LF", l500.substr(0, 400) + "\r\nz",
+       {l500.substr(0, 400), "z"}},
+      {"long last line without an end", l500, {l500.substr(0, 400), l500.substr(400)}},
       {"empty file", "", {}},
   };
   for (const ReadCase& c : cases) {

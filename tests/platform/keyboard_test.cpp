@@ -71,6 +71,21 @@ TEST_F(Keyboard, TypeAheadComesBeforeTheScript) {
   EXPECT_EQ(last_key(), 'b') << "an empty poll keeps the last key";
 }
 
+TEST_F(Keyboard, NextKeyLooksWithoutTaking) {
+  ASSERT_TRUE(set_key_script("a").ok());
+  keyboard_push_code(keys::kEnter);
+  (void)wait_key("form");
+  keyboard_push(" ");
+  EXPECT_EQ(next_key(), ' ');
+  EXPECT_EQ(next_key(), ' ');
+  EXPECT_EQ(last_key(), keys::kEnter) << "looking is not reading";
+  EXPECT_EQ(wait_key("form"), ' ');
+  EXPECT_EQ(next_key(), 'a');
+  EXPECT_EQ(script_keys_left(), 1u);
+  EXPECT_EQ(wait_key("form"), 'a');
+  EXPECT_EQ(next_key(), 0);
+}
+
 TEST_F(Keyboard, HeadlessPausesNeitherWaitNorTakeKeys) {
   ASSERT_TRUE(set_key_script("{ENTER}").ok());
   keyboard_push("z");

@@ -45,7 +45,9 @@ TEST_F(SampleFirm, RefusedExportEndsWithItsOwnCodeAndItsMessageLogged) {
   const std::regex line(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d .*\r)");
   for (const std::string& l : log) EXPECT_TRUE(std::regex_match(l, line)) << l;
 
-  // The same export accepted ends with 0 and appends to the log.
+  // The same export accepted ends with 0 and appends to the log (it writes
+  // into drive C, which must be there).
+  fs::create_directories(dir_.path() / "_drive_c");
   const size_t before = log.size();
   EXPECT_EQ(RunProgram(dir_, {}, "KSG.EXE", "{PGDN}{ESC}", "2024-12-02").exit_code, 0);
   EXPECT_GT(RunLog().size(), before);

@@ -122,8 +122,8 @@ TEST_F(EntryFormTest, PushedKeysActAsTyped) {
 }
 
 TEST_F(EntryFormTest, EscAbandonsKeepingTheEditedFieldsOldValue) {
-  // "xy" fills the first field and moves on; Esc comes in the second.
-  Keys("xyzz{ESC}");
+  // "xy" fills the first field, Enter leaves it; Esc comes in the second.
+  Keys("xy{ENTER}zz{ESC}");
   Value a("  "), b("bbb");
   Form form;
   form.Get(1, 0, &a, "!!").Get(2, 0, &b, "!!!");
@@ -192,23 +192,33 @@ TEST_F(EntryFormTest, ScrollingWindowShowsTheEndBeingTyped) {
 }
 
 TEST_F(EntryFormTest, ConfirmDecidesWhetherAFullFieldIsLeft) {
-  // Without confirm, filling the field moves on: "XYZ" fills a, "W" goes to b.
+  // Without confirm, filling the field moves on: "AB" fills a, "CW" goes to b.
   Keys("abcw{ENTER}");
   Value a("  "), b("  ");
-  Form loose;
+  Form loose(FormOptions{.confirm = false});
   loose.Get(1, 0, &a, "!!").Get(2, 0, &b, "!!");
   EXPECT_TRUE(loose.Read());
   EXPECT_EQ(a.str(), "AB");
   EXPECT_EQ(b.str(), "CW");
 
-  // With confirm, the extra characters are refused until Enter.
+  // With confirm, the start-up setting every form follows unless told
+  // otherwise, the extra characters are refused until Enter.
   Keys("abcw{ENTER}d{ENTER}");
   Value c("  "), d("  ");
-  Form strict(FormOptions{.confirm = true});
+  Form strict;
   strict.Get(1, 0, &c, "!!").Get(2, 0, &d, "!!");
   EXPECT_TRUE(strict.Read());
   EXPECT_EQ(c.str(), "AB");
   EXPECT_EQ(d.str(), "D ");
+
+  // A one-field prompt filled to its width is not accepted by that alone.
+  Keys("12");
+  Value n(0.0);
+  EXPECT_THROW(Prompt(24, 0, "ILE zrobic pustych wierszy:", &n, "99"),
+               platform::KeyScriptExhausted);
+  Keys("123{ENTER}");
+  EXPECT_TRUE(Prompt(24, 0, "ILE zrobic pustych wierszy:", &n, "99"));
+  EXPECT_EQ(n.num(), 12);
 }
 
 TEST_F(EntryFormTest, EditingKeys) {
@@ -216,11 +226,13 @@ TEST_F(EntryFormTest, EditingKeys) {
     const char* keys;
     const char* expected;
   } cases[] = {
-      {"{INS}X{ENTER}", "Xabcd"},               // insert shifts right, last drops
+      {"X{ENTER}", "Xabcd"},                    // insert at start: shifts right, last drops
+      {"{INS}X{ENTER}", "Xbcde"},               // Ins: overwrite
       {"{RIGHT}{RIGHT}{DEL}{ENTER}", "abde "},  // delete under the cursor
       {"{END}{BS}{ENTER}", "abce "},            // End stands on the last character
       {"{RIGHT}{RIGHT}{CTRL_Y}{ENTER}", "ab   "},
-      {"{RIGHT}{RIGHT}{LEFT}Z{ENTER}", "aZcde"},
+      {"{INS}{RIGHT}{RIGHT}{LEFT}Z{ENTER}", "aZcde"},
+      {"{RIGHT}{RIGHT}{LEFT}Z{ENTER}", "aZbcd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -88,9 +88,10 @@ class FormProbe : public TmuxSession {
     if (key == "Left") return Step(what, "", bytes, name, "", 10, {5, 15, "abcdef"});
     if (key == "Right") return Step(what, kHomeKey, bytes, name, "", 11, {5, 11, "abcdef"});
     if (key == "Delete") return Step(what, kHomeKey, bytes, name, "", 11, {5, 10, "bcdef"});
-    // Insert mode on: X goes in before the text; then off again.
+    // Forms start inserting: Insert turns overwriting on, so X replaces the
+    // first letter; then inserting again.
     if (key == "Insert")
-      return Step(what, kHomeKey, bytes, name, "X" + kInsKey, 13, {5, 11, "Xabcdef"});
+      return Step(what, kHomeKey, bytes, name, "X" + kInsKey, 13, {5, 11, "Xbcdef"});
     if (key == "Down") return Step(what, "", bytes, name, "", 10, {7, 10, "abcdef"});
     if (key == "Up") return Step(what, kDownKey, bytes, name, "", 11, {5, 10, "abcdef"});
     if (key == "PgDn" || key == "PgUp") {

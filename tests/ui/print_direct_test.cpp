@@ -65,6 +65,47 @@ TEST_F(DirectPrintTest, FootersAndHeadersWithABatchMarkerEndingThePrint) {
   EXPECT_EQ(Job(), expected);
 }
 
+TEST_F(DirectPrintTest, FooterBreakTestsTheLineAsWritten) {
+  // Five lines per page: the fourth line may take the footer when it is
+  // blank or begins with a rule character in its first column.
+  struct Case {
+    std::string fourth;
+    bool footer;
+  };
+  const Case cases[] = {
+      {"", true},        {"     ", true},   {"-----", true}, {"=== Suma", true},
+      {"\xCD\xCD", true}, {"\xC4\xC4", true}, {"  -----", false}, {" * uwaga", false},
+      {"x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.fourth + "'");
+    host_->jobs.clear();
+    FormatTable(5);
+    WriteFile("rob/r.prn", "a1\r\na2\r\na3\r\n" + c.fourth + "\r\na5\r\n");
+    Keys(" ");
+    ASSERT_TRUE(MOJ_DRUK("rob\\r.prn"));
+    const std::string job = Job();
+    const size_t footer = job.find("Strona:  1");
+    EXPECT_EQ(footer != std::string::npos, c.footer) << job;
+    if (c.footer) EXPECT_LT(footer, job.find("a5"));
+  }
+}
+
+TEST_F(DirectPrintTest, BatchMarkersAreMatchedAsWritten) {
+  // Only the upper-case markers end the print; a lower-case mention is text.
+  for (const char* marker : {"ff.bat", "call vat.bat", "St.Bat"}) {
+    SCOPED_TRACE(marker);
+    host_->jobs.clear();
+    FormatTable(20);
+    WriteFile("rob/r.prn", std::string("a1\r\n") + marker + "\r\nlast\r\n");
+    Keys(" ");
+    ASSERT_TRUE(MOJ_DRUK("rob\\r.prn"));
+    const std::string job = Job();
+    EXPECT_NE(job.find("last"), std::string::npos) << job;
+    EXPECT_EQ(job.find("KONIEC"), std::string::npos) << job;
+  }
+}
+
 TEST_F(DirectPrintTest, FooterIsForcedThreeLinesAfterThePageIsFull) {
   FormatTable(5);
   WriteFile("rob/r.prn", "a1\r\na2\r\na3\r\na4\r\na5\r\na6\r\na7\r\na8\r\na9\r\n");

@@ -72,6 +72,11 @@ TEST_F(PrintRoutinesTest, CzytTxtFindsTheLineNumbers) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(CZYT_TXT_("rob\\wydruk01.prn", c.from, c.to), c.expected) << c.from << "/" << c.to;
+  // A first text found nowhere stands for line 1, so the second text is
+  // looked for from line 2 on.
+  WriteFile("rob/wydruk02.prn", "SUMA dnia 1\r\npozycja\r\nSUMA dnia 2\r\n");
+  EXPECT_EQ(CZYT_TXT_("rob\\wydruk02.prn", "BRAK", "SUMA"), "     1     3");
+  EXPECT_EQ(CZYT_TXT_("rob\\wydruk02.prn", "", "SUMA"), "     1     3");
 }
 
 TEST_F(PrintRoutinesTest, FileToPrinterSendsRawLinesToThePortQueue) {
@@ -236,6 +241,23 @@ TEST_F(PrintRoutinesTest, DrukowacTakesNoKeyAfterSpace) {
   LastKey(' ');
   Keys("");
   EXPECT_TRUE(DRUKOWAC());
+}
+
+TEST_F(PrintRoutinesTest, DrukowacUsesUpASpaceTypedAhead) {
+  // A Space typed ahead lets the preparation pass and is not left for the
+  // next read, whatever the last key was; other keys typed ahead stay.
+  for (int last : {int{' '}, k::kEnter}) {
+    SCOPED_TRACE(last);
+    LastKey(last);
+    platform::keyboard_push(" ");
+    Keys("{ESC}");
+    EXPECT_TRUE(DRUKOWAC());
+    EXPECT_EQ(platform::poll_key(0), k::kEsc);
+  }
+  LastKey(' ');
+  platform::keyboard_push_code(k::f(5));
+  EXPECT_TRUE(DRUKOWAC());
+  EXPECT_EQ(platform::poll_key(0), k::f(5));
 }
 
 TEST_F(PrintRoutinesTest, TabChoosesThePortWhenTheMarkerFileExists) {

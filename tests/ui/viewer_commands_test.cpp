@@ -227,7 +227,8 @@ class MailTest : public ViewerCommandsTest {
 };
 
 TEST_F(MailTest, SendsThroughTheMailProgramAsArguments) {
-  EXPECT_FALSE(View("{ALT_E}jan@firma.pl{ENTER}Faktura w zalaczniku{ENTER}"));
+  // Typing inserts: Ctrl+Y clears the offered greeting first.
+  EXPECT_FALSE(View("{ALT_E}jan@firma.pl{ENTER}{CTRL_Y}Faktura w zalaczniku{ENTER}"));
   EXPECT_EQ(pdf_source_, "rob\\wydruk01.prn");
   EXPECT_EQ(ReadFile("text.txt"), "Faktura w zalaczniku\r\n");
   std::string args = ReadFile("args.txt");
@@ -263,6 +264,17 @@ TEST_F(MailTest, AddressFromTheCustomerRecordIsRefusedWhenNotPlain) {
   EXPECT_FALSE(Exists("args.txt"));
   ASSERT_EQ(notices_.size(), 1u);
   EXPECT_EQ(notices_[0].rfind("Niepoprawny adres e-mail", 0), 0u) << notices_[0];
+}
+
+TEST_F(MailTest, EscInThePromptAbandonsTheMail) {
+  for (const char* keys : {"{ALT_E}jan@firma.pl{ESC}", "{ALT_E}jan@firma.pl{ENTER}{ESC}"}) {
+    SCOPED_TRACE(keys);
+    pdf_source_.clear();
+    EXPECT_FALSE(View(keys));  // the viewer is left, as after a mail
+    EXPECT_FALSE(Exists("args.txt"));
+    EXPECT_FALSE(Exists("text.txt"));
+    EXPECT_EQ(pdf_source_, "") << "no PDF is made for a mail not sent";
+  }
 }
 
 TEST_F(MailTest, NothingIsSentWithoutItsConditions) {
