@@ -107,6 +107,30 @@ TEST_F(Rebuild, RawMaterialMarkerAddsTheFieldAndItsOrder) {
   EXPECT_EQ(StockItems(), (std::vector<std::string>{"A", "B"}));
 }
 
+// The packaging-return fields are added only while the stock lacks them;
+// once there, every re-creation ("3") keeps them with their data.
+TEST_F(Rebuild, PackagingReturnFieldsKeepTheirDataThroughArgumentThree) {
+  Touch("PELCAR2.TXT");
+  runtime::Variables::Global().Set("J_NAZWA", Value("HURTOWNIA OPAKOWANIA"));
+  ASSERT_TRUE(Run());
+  AddStock({{"A", 1}});
+  {
+    auto t = Open("24\\11\\as", true);
+    ASSERT_GE(t->FieldIndex("KOMU_WO"), 0);
+    ASSERT_TRUE(t->GoTop().ok());
+    ASSERT_TRUE(t->Put(t->FieldIndex("KOMU_WO"), Value("K0001")).ok());
+    ASSERT_TRUE(t->Put(t->FieldIndex("ILOSC_WO"), Value(12.5)).ok());
+    ASSERT_TRUE(t->Close().ok());
+  }
+  runtime::Variables::Global().Set("WWW", Value("3"));
+  ASSERT_TRUE(Run()) << ::testing::PrintToString(notices_);
+  EXPECT_EQ(FirstText("24\\11\\as", "KOMU_WO"), "K0001   ");
+  auto t = Open("24\\11\\as");
+  ASSERT_GE(t->FieldIndex("ILOSC_WO"), 0);
+  ASSERT_TRUE(t->GoTop().ok());
+  EXPECT_EQ(t->Get(t->FieldIndex("ILOSC_WO")).num(), 12.5);
+}
+
 TEST_F(Rebuild, EveryTableOfThePeriodGetsItsOrders) {
   Touch("KELNER.TXT");
   ASSERT_TRUE(Run("")) << ::testing::PrintToString(notices_);
