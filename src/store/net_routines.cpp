@@ -176,13 +176,17 @@ bool FIL_LOCK(double seconds) {
 bool ADD_REC(double seconds) {
   DbfTable* t = CurrentDbf();
   if (!t) return false;
+  // One append per call: once the blank record is in the table and only its
+  // lock is held by another station, the retries lock that record.
+  std::uint32_t added = 0;
   auto attempt = [&] {
-    Status s = t->AppendBlank();
+    Status s = added != 0 ? t->LockRecord(added) : t->AppendBlank();
     if (s.ok()) {
       g_net_err = false;
       return true;
     }
     if (s.code() != Status::Code::kBusy) throw runtime::RuntimeError("append failed: " + s.message());
+    if (added == 0 && t->NewRecordUnlocked()) added = t->RecNo();
     g_net_err = true;
     return false;
   };

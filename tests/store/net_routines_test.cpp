@@ -161,6 +161,36 @@ TEST_F(NetRoutines, LockRetriesFollowTheirTimes) {
   EXPECT_EQ(rounds, 4);
 }
 
+// Another station holds the lock of the record number the next append
+// takes: the append happens once and the retries only wait for that lock.
+TEST_F(NetRoutines, AddRecAppendsOnceWhenTheNewRecordsLockIsBusy) {
+  ASSERT_TRUE(DbfTable::Create("dow.dbf", {{"NRD", 'C', 8, 0}}).ok());
+  ASSERT_TRUE(NET_USE("dow", "", false, 1));
+  ASSERT_TRUE(ADD_REC(1));
+  UNLOCK();
+  std::unique_ptr<DbfTable> other;
+  ASSERT_TRUE(DbfTable::Open("dow.dbf", false, &other).ok());
+  ASSERT_TRUE(other->LockRecord(2).ok());
+  int rounds = 0;
+  SetRetryWait([&](double) {
+    if (++rounds == 3) (void)other->Unlock();
+  });
+  ASSERT_TRUE(ADD_REC(5));
+  DbfTable* t = CurrentDbf();
+  EXPECT_EQ(t->RecCount(), 2u) << "one blank record for one call";
+  EXPECT_EQ(t->RecNo(), 2u);
+  EXPECT_TRUE(t->RecordLocked(2));
+  ASSERT_TRUE(t->Put(0, Value("FV000001")).ok());
+  UNLOCK();
+  // Given up in time, it still leaves one record, never a second.
+  ASSERT_TRUE(other->LockRecord(3).ok());
+  rounds = 0;
+  SetRetryWait([&](double) { ++rounds; });
+  EXPECT_FALSE(ADD_REC(1));
+  EXPECT_TRUE(NETERR());
+  EXPECT_EQ(CurrentDbf()->RecCount(), 3u);
+}
+
 TEST_F(NetRoutines, FileHelpers) {
   testing::WriteFileBytes("pack_as.txt", "");
   EXPECT_TRUE(FILE_X("PACK_AS.TXT"));
