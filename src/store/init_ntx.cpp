@@ -18,6 +18,7 @@
 #include "store/init_dbf_internal.h"
 #include "store/init_ntx_internal.h"
 #include "store/net_routines.h"
+#include "store/recorded_copy.h"
 
 namespace serwis::store {
 
@@ -144,6 +145,7 @@ bool Run(const TablePass& pass, const LayoutContext& ctx, const std::string& hh)
 bool OptionalTables(const LayoutContext& ctx, const std::string& hh) {
   const bool three = ArgumentThree();
   TablePass opak("opak", 19);
+  opak.purge_deleted = true;
   opak.triggers.old_form = [&](const auto&) {
     return (ctx.HasMarker("OPAK_FO.TXT") && !ctx.HasMarker("OPAK.NTX")) || three;
   };
@@ -293,6 +295,7 @@ bool OrdersAndAdvances(const LayoutContext& ctx, const std::string& hh) {
 bool Settlements(const LayoutContext& ctx, const std::string& hh) {
   TablePass fa("fa_n", 7);
   fa.create_missing = true;
+  fa.purge_deleted = true;
   fa.triggers.when_three = true;
   fa.before_indexes = [&] {
     ConvertCentury(7, hh + "\\fa_N");
@@ -347,8 +350,12 @@ bool Rebuild(bool without_opening) {
   if (FILE_X("PELCAR.TXT") && !FILE_X("UWAGI.DOW")) (void)platform::copy_file("PELCAR.TXT", "UWAGI.DOW");
   // 2.
   if (!without_opening) ShowUnfinishedCloses();
-  // 3.
+  // 3. A re-creation that a stop cut short is put back before any table
+  //    is touched (the start-up does this too; a rebuild may be called
+  //    without it).
   CloseStoreAreas();
+  std::string restored;
+  if (const RestoreResult r = RestoreRecordedCopy(&restored); r != RestoreResult::kNothing) Notice(restored, 2);
   (void)platform::delete_file("kierowca.ntx");
   if (TableIn(kFirmArea) == nullptr && !OpenInArea(kFirmArea, "firma", "firma", false, 1).ok()) {
     Unavailable("firma");
@@ -392,6 +399,7 @@ bool Rebuild(bool without_opening) {
   // 9. Stock.
   TablePass stock("as", kStockArea);
   stock.create_missing = true;
+  stock.purge_deleted = true;
   stock.triggers.when_empty = stock.triggers.when_three = true;
   stock.triggers.old_form = [&](const auto& f) { return StockOldForm(ctx, f); };
   stock.before_indexes = [&] { return StockRepairs(ctx, hh); };
@@ -407,6 +415,7 @@ bool Rebuild(bool without_opening) {
   SetRunVar("ILE_KSG", Value(CountExportDescriptions(hh)));
   TablePass dictionary("slow", 9);
   dictionary.create_missing = true;
+  dictionary.purge_deleted = true;
   dictionary.triggers.when_three = true;
   dictionary.triggers.old_form = [](const auto& f) { return DictionaryOldForm(f); };
   if (!Run(dictionary, ctx, hh)) return false;

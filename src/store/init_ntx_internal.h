@@ -28,6 +28,10 @@ struct TablePass {
   std::string id;             // layout id of the catalogue
   int area = 0;
   bool create_missing = false;  // a missing table is created empty
+  // Deleted records are dropped by a re-creation (stock, dictionary,
+  // settlements, packaging); every other table keeps them as deleted records,
+  // for the operators to recall.
+  bool purge_deleted = false;
   Triggers triggers;
   bool build_indexes = true;
   // Orders whose failure is only noticed (the rest of the rebuild goes on).
@@ -40,9 +44,10 @@ struct TablePass {
 enum class PassResult { kDone, kAbsent, kFailed };
 
 // Opens the table exclusively (20 tries), re-creates it when a trigger holds
-// (copy to "xxx.dbf" first, re-create, append the copy back, delete the
-// copy), builds its orders from the index catalogue and closes it. A table
-// that cannot be had gives the notice "Plik <file> niedostepny".
+// (by the recorded-copy rule, store/recorded_copy.h), builds its orders from
+// the index catalogue and closes it. A missing or 0-byte table is created
+// when the pass says so. A table that cannot be had gives the notice
+// "Plik <file> niedostepny".
 PassResult RunTablePass(const TablePass& pass, const LayoutContext& context,
                         const std::string& hh);
 
