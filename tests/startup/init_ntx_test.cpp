@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <fstream>
 #include <stdexcept>
 
 #include "startup/sign_in.h"
@@ -457,6 +458,43 @@ TEST_F(Rebuild, OldTransferOrdersMoveToTheYearArchiveOnceThereAreMany) {
   EXPECT_EQ(archive->RecCount(), 10u);
   (void)archive->GoTop();
   EXPECT_EQ(runtime::Dtos(archive->Get(archive->FieldIndex("DATA")).date()), "20240901");
+}
+
+// Orders leave the transfer table only after the year archive holds them:
+// an archive that cannot be written stops the step with nothing removed, and
+// a stop between the archive and the removal is finished by the next run
+// without doubling the archive.
+TEST_F(Rebuild, TransferOrdersLeaveOnlyOnceTheArchiveHoldsThem) {
+  store::testing::FakeContext ctx;
+  ASSERT_TRUE(store::DbfTable::Create("PP.DBF", store::ToDbfFields(store::ResolveFields(*store::FindStoreTable("pp"), ctx)))
+                  .ok());
+  {
+    auto pp = Open("PP.DBF", true);
+    for (int i = 0; i < 201; ++i) {
+      ASSERT_TRUE(pp->AppendBlank().ok());
+      (void)pp->Put(pp->FieldIndex("DATA"), Value(runtime::Stod(i < 10 ? "20240901" : "20241110")));
+      (void)pp->Put(pp->FieldIndex("ODB"), Value(std::to_string(i)));
+    }
+    (void)pp->Close();
+  }
+  std::ofstream("PP2024.dbf", std::ios::binary) << "not a table";
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(Noticed("Plik PP2024 niedostepny")) << ::testing::PrintToString(notices_);
+  EXPECT_EQ(Open("PP.DBF")->RecCount(), 201u);
+
+  fs::remove("PP2024.dbf");
+  store::init_dbf::SetUpgradeProbe([](std::string_view stage) {
+    if (stage == "archived") throw std::runtime_error("stopped");
+  });
+  EXPECT_THROW(Run(), std::runtime_error);
+  store::init_dbf::SetUpgradeProbe({});
+  runtime::WorkAreas::Global().CloseAll();
+  ASSERT_TRUE(store::init_dbf::OpenInArea(1, "firma", "firma", true, 1).ok());
+  EXPECT_EQ(Open("PP.DBF")->RecCount(), 201u) << "nothing removed before the archive was written";
+  EXPECT_EQ(Open("PP2024.dbf")->RecCount(), 10u);
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Open("PP.DBF")->RecCount(), 191u);
+  EXPECT_EQ(Open("PP2024.dbf")->RecCount(), 10u) << "the archive is not doubled";
 }
 
 TEST_F(Rebuild, ArgumentThreeSumsDuplicateStockRecords) {
