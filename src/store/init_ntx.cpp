@@ -356,7 +356,7 @@ bool Rebuild(bool without_opening) {
   CloseStoreAreas();
   std::string restored;
   if (const RestoreResult r = RestoreRecordedCopy(&restored); r != RestoreResult::kNothing) Notice(restored, 2);
-  (void)platform::delete_file("kierowca.ntx");
+  if (FILE_X("kierowca.ntx") && !FileInUse("kierowca.ntx")) (void)platform::delete_file("kierowca.ntx");
   if (TableIn(kFirmArea) == nullptr && !OpenInArea(kFirmArea, "firma", "firma", false, 1).ok()) {
     Unavailable("firma");
     return false;

@@ -48,13 +48,27 @@ bool SameDay(const platform::DateTime& a, const platform::DateTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
-// Deletes the files of a folder (not its sub-folders) for which `drop` holds.
-void DeleteFiles(const std::string& folder, const std::string& pattern,
+// Deletes a file unless another station has it open through the store (the
+// delete would succeed here and that station would write into a file that
+// is gone); then it says so and keeps the file.
+bool DeleteUnlessInUse(const std::string& file) {
+  if (FileInUse(file)) {
+    Unavailable(file);
+    return false;
+  }
+  (void)platform::delete_file(file);
+  return true;
+}
+
+// Deletes the files of a folder (not its sub-folders) for which `drop` holds;
+// stops at the first file in use. False when it stopped.
+bool DeleteFiles(const std::string& folder, const std::string& pattern,
                  const std::function<bool(const platform::FolderEntry&)>& drop) {
   for (const auto& e : platform::list_folder(folder.empty() ? "." : folder, pattern)) {
     if (e.is_folder || !drop(e)) continue;
-    (void)platform::delete_file(folder.empty() ? e.name : folder + "\\" + e.name);
+    if (!DeleteUnlessInUse(folder.empty() ? e.name : folder + "\\" + e.name)) return false;
   }
+  return true;
 }
 
 void Progress(const std::string& text) { CallIfRegistered("_OKNO_", {Value(text), Value("")}); }
@@ -104,19 +118,19 @@ std::string FindPeriod(const std::string& hh) {
 void ClearOldWorkFiles(const std::string& hh) {
   const platform::DateTime today = platform::now();
   const long day = DayOf(today);
-  DeleteFiles("PRN_W", "*", [&](const auto& e) { return !SameDay(e.modified, today); });
+  (void)DeleteFiles("PRN_W", "*", [&](const auto& e) { return !SameDay(e.modified, today); });
   auto older_than_30 = [&](const platform::FolderEntry& e) { return DayOf(e.modified) < day - 30; };
-  DeleteFiles("PDF", "*", older_than_30);
-  DeleteFiles("", "201*.WF", older_than_30);
-  DeleteFiles("DATA_WF", "*", older_than_30);
+  (void)DeleteFiles("PDF", "*", older_than_30);
+  (void)DeleteFiles("", "201*.WF", older_than_30);
+  (void)DeleteFiles("DATA_WF", "*", older_than_30);
   if (FILE_X("ROB0_DBF.TXT")) {
     (void)platform::make_folder("ROB0");
     for (const auto& e : platform::list_folder(".", "ROB0_*.DBF"))
       if (!e.is_folder) (void)platform::rename_file(e.name, "ROB0\\" + e.name);
     (void)platform::delete_file("rob0_dbf.txt");
   }
-  if (platform::list_folder(hh).size() > 1) DeleteFiles(hh, "*.NTX", [](const auto&) { return true; });
-  DeleteFiles("ROB", "*", [](const auto& e) { return Upper(e.name).find("WYDRUK") == std::string::npos; });
+  if (platform::list_folder(hh).size() > 1) (void)DeleteFiles(hh, "*.NTX", [](const auto&) { return true; });
+  (void)DeleteFiles("ROB", "*", [](const auto& e) { return Upper(e.name).find("WYDRUK") == std::string::npos; });
   if (!platform::folder_exists("ROB")) (void)platform::make_folder("rob");
   std::vector<std::string> bare;
   for (const auto& e : platform::list_folder("."))
@@ -124,7 +138,7 @@ void ClearOldWorkFiles(const std::string& hh) {
   if (bare.size() > 1)
     for (const auto& name : bare) (void)platform::delete_file(name);
   if (FILE_X("C:\\ROB.TXT"))
-    DeleteFiles("C:\\ROB", "*", [](const auto& e) { return Upper(e.name).find("WYDRUK") == std::string::npos; });
+    (void)DeleteFiles("C:\\ROB", "*", [](const auto& e) { return Upper(e.name).find("WYDRUK") == std::string::npos; });
   if (FILE_X("PELMO_O.TXT")) {
     const std::string archive = "PELMO_O\\" + std::to_string(today.year) + Two(today.month) +
                                 Two(today.day) + ".ZIP";

@@ -51,6 +51,11 @@ bool BuildOrders(std::string_view id, int area, const LayoutContext& context,
   const std::vector<FieldSpec> fields = FieldsOf(*table);
   table->CloseIndexes();
   for (const IndexPlan& plan : PlanIndexes(id, context, &fields, Station())) {
+    // An index another station has open is not deleted under it.
+    if (FileInUse(plan.file + ".ntx")) {
+      Unavailable(plan.file + ".ntx");
+      return false;
+    }
     (void)platform::delete_file(plan.file + ".ntx");
     Status s;
     try {
@@ -149,6 +154,12 @@ bool MergeDuplicateStock(std::string_view hh_view) {
   if (!out->Unlock().ok() || !out->Close().ok()) return false;
   as->Close();
   init_dbf::SyncFile(hh + "\\ass.dbf");
+  init_dbf::UpgradeReached("merged", hh + "\\as");
+  // The rename replaces the stock under any station that opened it since.
+  if (FileInUse(hh + "\\as.dbf")) {
+    (void)platform::delete_file(hh + "\\ass.dbf");
+    return false;
+  }
   return platform::rename_file(hh + "\\ass.dbf", hh + "\\as.dbf").ok();
 }
 

@@ -326,6 +326,13 @@ bool TWORZ(std::string_view structure, bool replace, int n) {
   std::string table_dos = WithExtension(table, ".dbf");
   if (platform::file_exists(table_dos)) {
     close_current();
+    // Deleting an open file succeeds here and the other station would go on
+    // writing into a file that is gone: a table in use is not replaced.
+    if (FileInUse(table_dos)) {
+      Notice("Plik " + table + " niedostepny");
+      (void)areas.Select(previous);
+      return false;
+    }
     (void)platform::delete_file(table_dos);
   }
   int area = 0;

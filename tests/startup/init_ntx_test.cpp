@@ -1,6 +1,7 @@
 #include "store/init_ntx.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "store/catalog_context.h"
 #include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
+#include "store/ntx_index.h"
 #include "store/catalog_test_context.h"
 #include "runtime/conversions.h"
 
@@ -495,6 +497,38 @@ TEST_F(Rebuild, TransferOrdersLeaveOnlyOnceTheArchiveHoldsThem) {
   ASSERT_TRUE(Run());
   EXPECT_EQ(Open("PP.DBF")->RecCount(), 191u);
   EXPECT_EQ(Open("PP2024.dbf")->RecCount(), 10u) << "the archive is not doubled";
+}
+
+// Files another station has open are not deleted or replaced under it: an
+// index of the period, or the stock the "3" merge would rename over; the
+// rebuild says which file and stops.
+TEST_F(Rebuild, FilesInUseAreNotDeletedOrReplaced) {
+  ASSERT_TRUE(Run());
+  {
+    std::unique_ptr<store::NtxIndex> held;
+    ASSERT_TRUE(store::NtxIndex::Open("24/11/dow1.ntx", false, &held).ok());
+    struct stat before {};
+    ASSERT_EQ(::stat("24/11/dow1.ntx", &before), 0);
+    EXPECT_FALSE(Run());
+    EXPECT_TRUE(Noticed("Plik 24\\11\\dow1.ntx niedostepny")) << ::testing::PrintToString(notices_);
+    struct stat after {};
+    ASSERT_EQ(::stat("24/11/dow1.ntx", &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the open index is the one on disk";
+  }
+  ASSERT_TRUE(Run());
+  AddStock({{"A", 1}, {"A", 2}});
+  runtime::set_var("WWW", Value("3"));
+  std::unique_ptr<store::DbfTable> other;
+  store::init_dbf::SetUpgradeProbe([&](std::string_view stage) {
+    if (stage == "merged") other = Open("24\\11\\as");  // another station opens the stock
+  });
+  notices_.clear();
+  EXPECT_FALSE(Run());
+  store::init_dbf::SetUpgradeProbe({});
+  EXPECT_TRUE(Noticed("Plik 24\\11\\as niedostepny")) << ::testing::PrintToString(notices_);
+  EXPECT_FALSE(fs::exists("24/11/ass.dbf"));
+  other.reset();
+  EXPECT_EQ(StockItems(), (std::vector<std::string>{"A", "A"})) << "the stock was not replaced";
 }
 
 TEST_F(Rebuild, ArgumentThreeSumsDuplicateStockRecords) {

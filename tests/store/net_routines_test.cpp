@@ -95,6 +95,24 @@ TEST_F(NetRoutines, TworzSkipsAWorkFileInUseByAnotherStation) {
   EXPECT_TRUE(std::filesystem::exists("nowa.dbf"));
 }
 
+// A table another station has open is never deleted under it (deleting an
+// open file succeeds on this host): TWORZ says so and leaves it.
+TEST_F(NetRoutines, TworzLeavesATableInUseByAnotherStation) {
+  ASSERT_TRUE(TWORZ("nowa,KOD,C,5,0", true, 3));
+  std::unique_ptr<DbfTable> other;
+  ASSERT_TRUE(DbfTable::Open("nowa.dbf", false, &other).ok());
+  ASSERT_TRUE(other->AppendBlank().ok());
+  ASSERT_TRUE(other->Put(0, Value("AB")).ok());
+  ASSERT_TRUE(other->Unlock().ok());
+  EXPECT_FALSE(TWORZ("nowa,KOD,C,9,0", true, 3));
+  EXPECT_EQ(notices_.back(), "Plik nowa niedostepny");
+  other.reset();
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Open("nowa.dbf", false, &t).ok());
+  EXPECT_EQ(t->Field(0).width, 5) << "the old table stays";
+  EXPECT_EQ(t->RecCount(), 1u);
+}
+
 TEST_F(NetRoutines, NetUseRetriesOnceASecondWhileBusy) {
   ASSERT_TRUE(DbfTable::Create("firma.dbf", {{"NODB", 'C', 20, 0}}).ok());
   std::unique_ptr<DbfTable> other;
