@@ -69,13 +69,7 @@ int HandleTopLevelError(const std::exception& error) {
     routine = CurrentRoutine();
   }
 
-  const platform::DateTime now = platform::now();
-  if (std::FILE* log = std::fopen("error.log", "ab")) {
-    std::fprintf(log, "%02d.%02d.%04d %02d:%02d:%02d\r\nBlad: %s\r\nProcedura: %s\r\n\r\n",
-                 now.day, now.month, now.year, now.hour, now.minute, now.second,
-                 description.c_str(), routine.empty() ? "-" : routine.c_str());
-    std::fclose(log);
-  }
+  AppendErrorLog(description, routine);
 
   std::string shown = description;
   if (!routine.empty()) shown += " (" + routine + ")";
@@ -86,6 +80,23 @@ int HandleTopLevelError(const std::exception& error) {
   }
   return 1;
 }
+
+void AppendErrorLog(const std::string& description, const std::string& routine) {
+  const platform::DateTime now = platform::now();
+  if (std::FILE* log = std::fopen("error.log", "ab")) {
+    std::fprintf(log, "%02d.%02d.%04d %02d:%02d:%02d\r\nBlad: %s\r\nProcedura: %s\r\n\r\n",
+                 now.day, now.month, now.year, now.hour, now.minute, now.second,
+                 description.c_str(), routine.empty() ? "-" : routine.c_str());
+    std::fclose(log);
+  }
+}
+
+namespace {
+int g_requested_exit_code = 0;
+}  // namespace
+
+void RequestExitCode(int code) { g_requested_exit_code = std::max(g_requested_exit_code, code); }
+int RequestedExitCode() { return g_requested_exit_code; }
 
 int RunGuarded(const std::function<int()>& body) {
   try {

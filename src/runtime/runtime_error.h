@@ -49,4 +49,16 @@ int HandleTopLevelError(const std::exception& error);
 // Runs body, turning any exception that escapes it into HandleTopLevelError.
 int RunGuarded(const std::function<int()>& body);
 
+// Appends one report to "error.log" in the working folder (date, time,
+// description, routine), as the top-level handler does, without ending
+// anything: for failures an unattended run must leave a trace of.
+void AppendErrorLog(const std::string& description, const std::string& routine = CurrentRoutine());
+
+// The exit code the program ends with when nothing else sets one: a step
+// that failed without stopping the run (for example a settings file that
+// could not be written in an unattended run) asks for a non-zero code here.
+// The highest code asked for is kept.
+void RequestExitCode(int code);
+int RequestedExitCode();
+
 }  // namespace serwis::runtime

@@ -103,7 +103,8 @@ int RunProgram(int argc, char** argv) {
   InstallStoreSteps();
   int code = runtime::RunGuarded([&] { return MAIN(args, exe); });
   platform::shutdown_screen();
-  return code;
+  // A step that failed without stopping the run may have asked for a code.
+  return code != 0 ? code : runtime::RequestedExitCode();
 }
 
 }  // namespace serwis::startup

@@ -82,6 +82,7 @@ bool NETERR() { return g_net_err; }
 void SetNetErr(bool value) { g_net_err = value; }
 void SetStoreNotices(StoreNotices notices) { g_notices = std::move(notices); }
 void SetRetryWait(std::function<void(double)> wait) { g_wait = std::move(wait); }
+void RetryWait(double seconds) { Wait(seconds); }
 
 DbfTable* DbfAt(int area) { return dynamic_cast<DbfTable*>(Areas().TableAt(area)); }
 DbfTable* CurrentDbf() { return DbfAt(Areas().Current()); }
