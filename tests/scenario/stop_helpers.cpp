@@ -11,20 +11,20 @@
 
 namespace serwis::scenario {
 
-StoppedRun RunProgramStoppedAt(const DataFolder& folder, const std::vector<std::string>& args,
-                               const std::string& stop, const std::string& today) {
-  const std::string program = std::string(SERWIS_BIN_DIR) + "/serwis";
+StoppedRun RunProgramWith(const DataFolder& folder, const RunSpec& spec) {
+  const std::string program = std::string(SERWIS_BIN_DIR) + "/" + spec.exe;
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(folder.path().c_str()) != 0) ::_exit(126);
     ::setenv("SERWIS_SCREEN", "headless", 1);
-    ::setenv("SERWIS_TODAY", today.c_str(), 1);
-    ::setenv("SERWIS_KEYS", "", 1);
+    ::setenv("SERWIS_TODAY", spec.today.c_str(), 1);
+    ::setenv("SERWIS_KEYS", spec.keys.c_str(), 1);
     ::setenv("SERWIS_DRIVE_C", (folder.path() / "_drive_c").c_str(), 1);
-    ::setenv("SERWIS_TEST_STOP_AT", stop.c_str(), 1);
+    for (const auto& [name, value] : spec.env) ::setenv(name.c_str(), value.c_str(), 1);
+    if (spec.in_child) spec.in_child();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
@@ -35,6 +35,15 @@ StoppedRun RunProgramStoppedAt(const DataFolder& folder, const std::vector<std::
   run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   return run;
+}
+
+StoppedRun RunProgramStoppedAt(const DataFolder& folder, const std::vector<std::string>& args,
+                               const std::string& stop, const std::string& today) {
+  RunSpec spec;
+  spec.args = args;
+  spec.today = today;
+  spec.env["SERWIS_TEST_STOP_AT"] = stop;
+  return RunProgramWith(folder, spec);
 }
 
 std::vector<StoredRecord> ReadAllRecords(const std::filesystem::path& table) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,10 +14,25 @@
 
 namespace serwis::scenario {
 
+// A run of the program with more control than RunProgram: the environment
+// and a step the child takes in the data folder just before the program
+// starts (it knows its own process number then).
+struct RunSpec {
+  std::vector<std::string> args;
+  std::string exe = "serwis";
+  std::string keys;
+  std::string today = "2024-11-15";
+  std::map<std::string, std::string> env;
+  std::function<void()> in_child;  // runs in the child, in the data folder
+};
+
 struct StoppedRun {
   bool killed = false;  // ended by SIGKILL at the stop point
   int exit_code = -1;   // when it ended by itself
 };
+
+// Runs the program headless in `folder` as `spec` says.
+StoppedRun RunProgramWith(const DataFolder& folder, const RunSpec& spec);
 
 // Runs the program headless in `folder` with SERWIS_TEST_STOP_AT = `stop`.
 StoppedRun RunProgramStoppedAt(const DataFolder& folder, const std::vector<std::string>& args,
