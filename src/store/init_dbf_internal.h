@@ -75,8 +75,10 @@ void UpgradeReached(std::string_view stage, std::string_view dos_file = {});
 // open exclusively again (`tries`), refill, drop the record. On success the
 // new table is open in `area`; on failure the notice is shown, the area is
 // closed and the records are in the table or in the recorded copy.
+// `refill_notice`, when given, is shown before the refill.
 bool RecreateInArea(int area, const std::string& dos_file, const std::string& alias,
-                    const std::vector<FieldSpec>& fields, bool keep_deleted, int tries);
+                    const std::vector<FieldSpec>& fields, bool keep_deleted, int tries,
+                    const char* refill_notice = nullptr);
 
 // Outcome of the contractor lists' part of the opening.
 enum class ListsResult { kOpen, kFailed, kEndProgram };

@@ -174,7 +174,8 @@ void UpgradeReached(std::string_view stage, std::string_view dos_file) {
 }
 
 bool RecreateInArea(int area, const std::string& dos_file, const std::string& alias,
-                    const std::vector<FieldSpec>& fields, bool keep_deleted, int tries) {
+                    const std::vector<FieldSpec>& fields, bool keep_deleted, int tries,
+                    const char* refill_notice) {
   auto& areas = runtime::WorkAreas::Global();
   auto fail = [&](const std::string& notice) {
     Notice(notice);
@@ -194,6 +195,7 @@ bool RecreateInArea(int area, const std::string& dos_file, const std::string& al
   areas.Close(area);
   if (!CreateTable(dos_file, fields).ok()) return fail("Plik " + dos_file + " niedostepny");
   UpgradeReached("recreated", dos_file);
+  if (refill_notice != nullptr) Notice(refill_notice);
   if (!OpenInArea(area, dos_file, alias, true, tries).ok() || !RefillFromCopy(*TableIn(area)).ok())
     return fail("Plik " + dos_file + " niedostepny");
   UpgradeReached("refilled", dos_file);

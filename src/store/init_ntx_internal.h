@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/catalog_rule.h"
+#include "store/dbf_table.h"
 
 namespace serwis::store::init_ntx {
 
@@ -18,7 +19,10 @@ struct Triggers {
   bool missing_fields = true;  // the layout has a field the table lacks
   // Further old field forms of the table (widths, decimals, combinations).
   std::function<bool(const std::vector<FieldSpec>& existing)> old_form;
-  const char* message = nullptr;  // notice shown before the copy
+  // Old forms of the content (read from the open table, natural order).
+  std::function<bool(DbfTable& table)> old_content;
+  const char* message = nullptr;         // notice shown before the copy
+  const char* refill_message = nullptr;  // notice shown before the refill
 };
 
 // What one table pass does.

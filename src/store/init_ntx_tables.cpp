@@ -32,12 +32,13 @@ namespace {
 
 int Station() { return static_cast<int>(NumVar("STACJA")); }
 
-bool Due(const Triggers& t, const DbfTable& table, const std::vector<FieldSpec>& existing,
+bool Due(const Triggers& t, DbfTable& table, const std::vector<FieldSpec>& existing,
          const std::vector<FieldSpec>& required) {
   if (t.when_three && ArgumentThree()) return true;
   if (t.when_empty && table.RecCount() == 0) return true;
   if (t.missing_fields && !MissingFields(required, existing).empty()) return true;
-  return t.old_form && t.old_form(existing);
+  if (t.old_form && t.old_form(existing)) return true;
+  return t.old_content && t.old_content(table);
 }
 
 }  // namespace
@@ -97,7 +98,9 @@ PassResult RunTablePass(const TablePass& pass, const LayoutContext& context,
   const std::vector<FieldSpec> required = ResolveFields(*layout, context, &existing);
   if (Due(pass.triggers, *TableIn(pass.area), existing, required)) {
     if (pass.triggers.message != nullptr) Notice(pass.triggers.message, 1);
-    if (!RecreateInArea(pass.area, file, alias, required, !pass.purge_deleted, 20)) return PassResult::kFailed;
+    if (!RecreateInArea(pass.area, file, alias, required, !pass.purge_deleted, 20,
+                        pass.triggers.refill_message))
+      return PassResult::kFailed;
   }
   if (pass.before_indexes && !pass.before_indexes()) {
     areas.Close(pass.area);
