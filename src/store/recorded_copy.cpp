@@ -24,6 +24,9 @@ constexpr const char* kDrop = "DROP";
 struct Record {
   std::string table;  // DOS name without extension, upper case
   DeletedRecords deleted = DeletedRecords::kKeep;
+  // Written by an earlier version of this program before its copy was
+  // complete: the copy counts only when it holds more than the table.
+  bool early = false;
 };
 
 bool ReadRecord(Record* out) {
@@ -41,6 +44,7 @@ bool ReadRecord(Record* out) {
   }
   out->table = lines.empty() ? std::string() : lines[0];
   out->deleted = lines.size() > 1 && lines[1] == kDrop ? DeletedRecords::kDrop : DeletedRecords::kKeep;
+  out->early = lines.size() < 2 || (lines[1] != kKeep && lines[1] != kDrop);
   return !out->table.empty();
 }
 
@@ -184,6 +188,12 @@ RestoreResult RestoreRecordedCopy(std::string* message) {
       say("Plik " + table + " niedostepny - kopia w xxx.dbf czeka");
       return RestoreResult::kFailed;
     }
+  }
+  if (record.early && opened.ok() && target->RecCount() >= copy->RecCount()) {
+    target->Close();
+    copy->Close();
+    (void)DropRecordedCopy();
+    return RestoreResult::kNothing;
   }
   Status s = target->Zap();
   if (s.ok()) s = Refill(*target, *copy, record.deleted);
