@@ -16,6 +16,7 @@
 #include "runtime/conversions.h"
 #include "runtime/expression.h"
 #include "runtime/work_area.h"
+#include "store/catalog_rule.h"
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
 #include "ui/message_window.h"
@@ -304,7 +305,7 @@ bool KSG_PANWA() {
   f.opa = AllTrim(VarText("M_OPA")), f.t_w_o_k = AllTrim(VarText("M_T_W_O_K"));
   f.nazwa = AllTrim(VarText("M_NAZWA"));
 
-  const bool stored_values = s.firm_name.find("TORVEX") != std::string::npos ||
+  const bool stored_values = store::FirmTextHasWord(s.firm_name, "TORVEX") ||
                              store::FILE_X("RRR.TXT") || store::FILE_X("CONFIGFE.TXT") ||
                              store::FILE_X("WALUTA.PLN") || store::FILE_X("KSG_WAL.TXT");
   const bool no_half_vat = store::FILE_X("50_50.---");

@@ -4,6 +4,7 @@
 
 #include "export/export_text.h"
 #include "runtime/conversions.h"
+#include "store/catalog_rule.h"
 
 namespace serwis::export_ {
 namespace {
@@ -20,13 +21,7 @@ bool Begins(std::string_view text, std::string_view prefix) {
 
 // Firm-name variants count also when written with spaced letters.
 bool FirmHas(const RegisterSettings& s, std::string_view word) {
-  if (Has(s.firm_name, word)) return true;
-  std::string spaced;
-  for (char c : word) {
-    if (!spaced.empty()) spaced.push_back(' ');
-    spaced.push_back(c);
-  }
-  return Has(s.firm_name, spaced);
+  return store::FirmTextHasWord(s.firm_name, word);
 }
 
 bool Switched(const std::string& sw) { return !IsBlank(sw) && sw[0] != 'N'; }

@@ -16,6 +16,7 @@
 #include "runtime/settings.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
+#include "store/catalog_rule.h"
 #include "store/init_dbf.h"
 #include "store/mem_file.h"
 #include "store/net_routines.h"
@@ -312,8 +313,7 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
   runtime::Settings().soft_seek = true;
   Set("M_T_W_O_K", store::FILE_X("KAUCJA.TXT") ? "KAUCJA  " : "        ");
   const std::string firm = FirmName();
-  const bool telmar = firm.find("TELMAR") != std::string::npos ||
-                      firm.find("OMIKA") != std::string::npos;
+  const bool telmar = store::FirmTextHasWord(firm, "TELMAR") || store::FirmTextHasWord(firm, "OMIKA");
   Set("M_NAZWA", telmar ? PadRight("ZALICZKA", 30) : std::string(30, ' '));
   Set("M_OPA", "   ");
   for (const char* sw : {"M_SPRZE", "M_K_SPR", "M_ZAKUP", "M_K_ZAK", "M_FISKA", "M_K_FIS",
@@ -369,7 +369,7 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
   const bool tavio = store::FILE_X("TAVIO.TXT");
   if (tavio) Set("J_USUN_PL", "5");
   const std::string firm_all = FirmName();
-  if (firm_all.find("KELSAN") != std::string::npos || tavio || store::FILE_X("NIP1.TXT"))
+  if (store::FirmTextHasWord(firm_all, "KELSAN") || tavio || store::FILE_X("NIP1.TXT"))
     ODB_PO_NIPIE();
 
   const std::string kind = PadRight(V("M_RD"), 3);
@@ -452,7 +452,7 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
     DZIEL_VAT_R(file, runtime::STR2(y % 100) + "/" + runtime::STR2(m) + "/");
   }
   EndJob();
-  if (firm_all.find("KELSAN") != std::string::npos || store::FILE_X("NIP1.TXT"))
+  if (store::FirmTextHasWord(firm_all, "KELSAN") || store::FILE_X("NIP1.TXT"))
     ui::VIEW_DRUK("OLD_NEW_NIP", [] { OLD_NEW_NIP(); }, "rob\\wydruk" + ui::StationCode() + ".prn");
   runtime::WorkAreas::Global().Close(kUnifiedArea);
   return true;

@@ -129,10 +129,7 @@ bool Config::IsSection(std::string_view section) const {
   return false;
 }
 
-bool Config::Commit() {
-  ini_->UpdateFile();
-  return true;
-}
+bool Config::Commit() { return ini_->UpdateFile().ok(); }
 
 runtime::Value GETCFGVALUE(std::string_view name, std::string_view section) {
   Config config;

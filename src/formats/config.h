@@ -63,7 +63,8 @@ class Config {
   // Removes the section with all its entries.
   bool DeleteSection(std::string_view section);
   bool IsSection(std::string_view section) const;
-  // Writes the file.
+  // Writes the file; false when it could not be written (the file on disk
+  // is then the old one).
   bool Commit();
 
   TIniFile& oIniFile() { return *ini_; }

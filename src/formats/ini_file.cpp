@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "platform/durable_file.h"
 #include "platform/paths.h"
 #include "runtime/conversions.h"
 
@@ -275,22 +276,11 @@ void TIniFile::EraseSection(std::string_view section) {
 }
 
 runtime::Status TIniFile::UpdateFile() const {
-  const std::string host = platform::to_host_path(file_name_);
-  const std::string temp = host + ".tmp";
-  const std::string image = Render(contents_);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(image.data(), static_cast<std::streamsize>(image.size()));
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return runtime::Status::IoError("cannot write " + temp);
-    }
-  }
-  if (std::rename(temp.c_str(), host.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return runtime::Status::IoError("cannot replace " + host);
-  }
+  // Written whole under a temporary name of this station and renamed over
+  // the old file: stations writing at once never share a temporary file and
+  // a reader never sees half a file.
+  const platform::Status written = platform::replace_file(file_name_, Render(contents_));
+  if (!written.ok()) return runtime::Status::IoError(written.message());
   return runtime::Status::Ok();
 }
 

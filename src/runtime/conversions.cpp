@@ -205,15 +205,21 @@ std::string K_MIES_FK(std::string_view period) {
 }
 
 std::string STR2(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", n < 0 ? -n : n);
-  return buf;
+  // Station numbers and months: two digits, and "00" for anything that does
+  // not fit them (a file name never gets a sign or a third digit).
+  if (n < 0 || n > 99) return "00";
+  std::string text = Str(n, 2);
+  if (text[0] == ' ') text[0] = '0';
+  return text;
 }
 
 std::string STR3(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%03d", n < 0 ? -n : n);
-  return buf;
+  // STR(n,3) with every blank made "0": asterisks when the number does not
+  // fit three characters.
+  std::string text = Str(n, 3);
+  for (char& c : text)
+    if (c == ' ') c = '0';
+  return text;
 }
 
 std::string Upper(std::string_view text) {

@@ -49,7 +49,9 @@ double NEWROUND(double value, int decimals = 0);
 // Period code "yy\mm": first day "01.mm.yyyy", last day "dd.mm.yyyy".
 std::string P_MIES(std::string_view period);
 std::string K_MIES_FK(std::string_view period);
-// A small whole number as two or three digits with leading zeros.
+// A small whole number as two or three digits with leading zeros. STR2
+// gives "00" outside 0-99; STR3 is STR(n,3) with blanks made "0", so a
+// number that does not fit gives "***".
 std::string STR2(int n);
 std::string STR3(int n);
 

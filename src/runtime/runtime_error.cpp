@@ -91,6 +91,13 @@ int HandleTopLevelError(const std::exception& error) {
   return 1;
 }
 
+namespace {
+int g_requested_exit_code = 0;
+}  // namespace
+
+void RequestExitCode(int code) { g_requested_exit_code = std::max(g_requested_exit_code, code); }
+int RequestedExitCode() { return g_requested_exit_code; }
+
 int RunGuarded(const std::function<int()>& body) {
   try {
     return body();

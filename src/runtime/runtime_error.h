@@ -41,10 +41,11 @@ class RoutineFrame {
 using ErrorDisplay = std::function<void(const std::string& description)>;
 void SetErrorDisplay(ErrorDisplay display);
 
-// Appends a report (date, time, description, routine; "-" for none) to "error.log" in the
-// working folder. Also used for failures a job survives but an unattended
-// run must leave a trace of.
-void AppendErrorLog(const std::string& description, const std::string& routine);
+// Appends a report (date, time, description, routine; "-" for none) to
+// "error.log" in the working folder, as the top-level handler does, without
+// ending anything: for failures a job survives but an unattended run must
+// leave a trace of.
+void AppendErrorLog(const std::string& description, const std::string& routine = CurrentRoutine());
 
 // Top-level handler: appends a report (date, time, description, routine) to
 // "error.log" in the working folder, shows the description with "Quit" and
@@ -53,5 +54,13 @@ int HandleTopLevelError(const std::exception& error);
 
 // Runs body, turning any exception that escapes it into HandleTopLevelError.
 int RunGuarded(const std::function<int()>& body);
+
+
+// The exit code the program ends with when nothing else sets one: a step
+// that failed without stopping the run (for example a settings file that
+// could not be written in an unattended run) asks for a non-zero code here.
+// The highest code asked for is kept.
+void RequestExitCode(int code);
+int RequestedExitCode();
 
 }  // namespace serwis::runtime

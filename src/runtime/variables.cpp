@@ -24,6 +24,7 @@ struct Variables::Impl {
   struct Binding {
     int scope;
     Value value;
+    NumberFormat format{};
   };
   std::unordered_map<std::string, std::vector<Binding>> names;
   std::vector<std::vector<std::string>> scopes{1};  // scope 0: the program
@@ -52,7 +53,7 @@ void Variables::DeclarePublic(std::string_view name, Value init) {
   std::string key = UpperName(name);
   auto& stack = impl_->names[key];
   if (!stack.empty() && stack.front().scope == 0) return;
-  stack.insert(stack.begin(), Impl::Binding{0, std::move(init)});
+  stack.insert(stack.begin(), Impl::Binding{0, std::move(init), {}});
   impl_->scopes[0].push_back(key);
 }
 
@@ -68,7 +69,7 @@ void Variables::DeclarePrivate(std::string_view name, Value init) {
     stack.front().value = std::move(init);
     return;
   }
-  stack.push_back(Impl::Binding{depth, std::move(init)});
+  stack.push_back(Impl::Binding{depth, std::move(init), {}});
   impl_->scopes[static_cast<size_t>(depth)].push_back(key);
 }
 
@@ -103,6 +104,15 @@ void Variables::Release(std::string_view name) {
   auto& declared = impl_->scopes[static_cast<size_t>(scope)];
   auto pos = std::find(declared.rbegin(), declared.rend(), key);
   if (pos != declared.rend()) declared.erase(std::next(pos).base());
+}
+
+void Variables::SetNumberFormat(std::string_view name, NumberFormat format) {
+  if (Impl::Binding* b = impl_->Visible(UpperName(name))) b->format = format;
+}
+
+NumberFormat Variables::NumberFormatOf(std::string_view name) const {
+  const Impl::Binding* b = impl_->Visible(UpperName(name));
+  return b ? b->format : NumberFormat{};
 }
 
 std::vector<std::string> Variables::NamesMatching(std::string_view pattern) const {

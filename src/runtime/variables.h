@@ -13,6 +13,14 @@
 
 namespace serwis::runtime {
 
+// The width and decimals a numeric variable was read with from a settings
+// file (width 0: none). Kept with the variable, so that the settings file
+// writes the number back the way it was stored.
+struct NumberFormat {
+  int width = 0;
+  int decimals = 0;
+};
+
 class Variables {
  public:
   Variables();
@@ -40,6 +48,12 @@ class Variables {
   void Set(std::string_view name, Value value);
   // Removes the visible variable of the name (RELEASE), if any.
   void Release(std::string_view name);
+
+  // The stored number format of the visible variable (none for a variable
+  // that no settings file gave a number). Assignments keep it; whoever
+  // writes the value decides whether it still fits.
+  void SetNumberFormat(std::string_view name, NumberFormat format);
+  NumberFormat NumberFormatOf(std::string_view name) const;
 
   // Names (upper case, sorted) of visible variables matching a pattern in
   // which "*" stands for any run of characters and "?" for one, e.g. "J_*".

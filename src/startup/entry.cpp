@@ -142,7 +142,8 @@ int RunProgram(int argc, char** argv) {
   if (platform::screen().headless()) LogMessageWindows();
   int code = GuardedMain(args, exe);
   platform::shutdown_screen();
-  return code;
+  // A step that failed without stopping the run may have asked for a code.
+  return code != 0 ? code : runtime::RequestedExitCode();
 }
 
 }  // namespace serwis::startup

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/call_registry.h"
+#include "runtime/runtime_error.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
 #include "startup/command_line.h"
@@ -61,7 +62,9 @@ void RegisterHarmless(const char* name) {
 void LoadStartupSettings() {
   // 7. The shared settings file, created with the defaults on a first run.
   if (store::FILE_X("parametr.mem")) {
-    (void)store::LoadSettings();
+    // A file that stays unreadable is never saved over; an unattended run
+    // (the failure is in error.log) has no settings to work with and ends.
+    if (!store::LoadSettings().ok() && runtime::RequestedExitCode() != 0) throw ProgramEnd{1};
     if (sd::TextVar("WWW").starts_with("3") && sd::NumVar("STACJA") == 1 &&
         !sd::TextVar("J_DF_NAZWA").starts_with("PANDEX")) {
       Set("J_I3", Value("3"));

@@ -21,6 +21,7 @@
 #include "store/init_dbf_internal.h"
 #include "store/mem_file.h"
 #include "store/net_routines.h"
+#include "store/recorded_copy.h"
 #include "store/table_utilities.h"
 #include "ui/message_window.h"
 
@@ -117,18 +118,10 @@ bool FirmNeedsUpgrade(const DbfTable& firm) {
          (FILE_X("KP_.TXT") && !has("KP_")) || (FILE_X("WEGIEL.TXT") && !has("REGON0"));
 }
 
-// Re-creates the firm table with its current layout, keeping its record(s).
+// Re-creates the firm table with its current layout, keeping its record(s)
+// by the store's recorded-copy rule.
 bool UpgradeFirm() {
-  auto& areas = runtime::WorkAreas::Global();
-  (void)platform::delete_file("xxx.dbf");
-  if (!store::CopyTo(*Firm(), sd::TablePath("xxx")).ok()) return false;
-  sd::SyncFile("xxx.dbf");
-  areas.Close(kFirmArea);
-  (void)platform::delete_file("firma.dbf");
-  if (!sd::CreateTable("firma", FirmLayout()).ok()) return false;
-  if (!sd::OpenInArea(kFirmArea, "firma", "firma", true, 20).ok()) return false;
-  if (!store::AppendFrom(*Firm(), sd::TablePath("xxx")).ok()) return false;
-  (void)platform::delete_file("xxx.dbf");
+  if (!sd::RecreateInArea(kFirmArea, "firma", "firma", FirmLayout(), true, 20)) return false;
   (void)Firm()->GoTop();
   return true;
 }
@@ -172,7 +165,7 @@ void ApplyArgument(bool alone) {
   }
 }
 
-int SignInAlone(bool flag_given) {
+int SignInAlone(bool flag_given, bool restored_copy) {
   DbfTable* firm = Firm();
   if (firm->RecCount() == 0 && firm->AppendBlank().ok()) {
     const platform::DateTime d = platform::now();
@@ -194,7 +187,8 @@ int SignInAlone(bool flag_given) {
     store::DOKLEJ_TXT("bledy.txt", Today() + ", " + Two(d.hour) + ":" + Two(d.minute) + " " +
                                        kVerticalLine + " " + markers);
     AskForRebuild();
-  } else if (!flag_given) {
+  } else if (!flag_given || restored_copy) {
+    // A table put back from its copy has stale indexes.
     AskForRebuild();
   }
   if (store::REC_LOCK(10)) {
@@ -273,12 +267,18 @@ int IN_NET(bool flag_given) {
   sd::SetRunVar("M_DBF", Value(""));
   auto& areas = runtime::WorkAreas::Global();
   areas.Close(kFirmArea);
-  if (!FILE_X("FIRMA.DBF") && !sd::CreateTable("firma", FirmLayout()).ok()) {
+  // A re-creation that a stop cut short is finished first, before anything
+  // else touches the copy or its table.
+  std::string restore_note;
+  const store::RestoreResult restore = store::RestoreRecordedCopy(&restore_note);
+  if (restore != store::RestoreResult::kNothing) ui::OKNO_(restore_note, 2.0);
+  if (store::TableFileEmpty("firma") && !sd::CreateTable("firma", FirmLayout()).ok()) {
     sd::Unavailable("firma");
     return 0;
   }
   (void)areas.Select(kFirmArea);
-  if (sd::OpenInArea(kFirmArea, "firma", "firma", true, 1).ok()) return SignInAlone(flag_given);
+  if (sd::OpenInArea(kFirmArea, "firma", "firma", true, 1).ok())
+    return SignInAlone(flag_given, restore == store::RestoreResult::kRestored);
   return SignInBeside();
 }
 

@@ -11,11 +11,12 @@ inline Rule AddressFirms() {
               FirmWord(FirmText::kStreet, "ZIELARSKA")});
 }
 
-// Returnable-packaging tracking on the stock table: only added while the
-// table does not have it yet.
-inline Rule PackagingReturns() {
-  return All({Not(ExistingHas("KOMU_WO")), VariableContains("J_NAZWA", "OPAKOWANIA"),
-              PelcarVariant()});
+// Returnable-packaging tracking on the stock table: added while the table
+// does not have it yet, and each field kept, with its data, while the table
+// being replaced has it.
+inline Rule PackagingReturns(const char* field) {
+  return Any({ExistingHas(field), All({Not(ExistingHas("KOMU_WO")), VariableContains("J_NAZWA", "OPAKOWANIA"),
+                                       PelcarVariant()})});
 }
 
 // Export descriptions of the document-kind dictionary.

@@ -28,13 +28,6 @@ std::string LetterSpaced(std::string_view word) {
   return out;
 }
 
-bool TextContains(std::string_view text, std::string_view word) {
-  if (word.empty()) return true;
-  const std::string hay = Upper(text);
-  const std::string needle = Upper(word);
-  return hay.find(needle) != std::string::npos ||
-         (needle.size() > 1 && hay.find(LetterSpaced(needle)) != std::string::npos);
-}
 
 const FieldSpec* FindField(const std::vector<FieldSpec>& fields, std::string_view name) {
   const std::string wanted = Upper(name);
@@ -56,6 +49,14 @@ std::string VariableText(const RuleInput& in, std::string_view name) {
 }
 
 }  // namespace
+
+bool FirmTextHasWord(std::string_view text, std::string_view word) {
+  if (word.empty()) return true;
+  const std::string hay = Upper(text);
+  const std::string needle = Upper(word);
+  return hay.find(needle) != std::string::npos ||
+         (needle.size() > 1 && hay.find(LetterSpaced(needle)) != std::string::npos);
+}
 
 Rule Always() { return Rule(); }
 
@@ -170,16 +171,16 @@ Rule SecondSpecialFirm() {
 bool FirmTextContains(const FirmNames& firm, FirmText where, std::string_view word) {
   switch (where) {
     case FirmText::kName:
-      return TextContains(firm.name, word);
+      return FirmTextHasWord(firm.name, word);
     case FirmText::kSecondLine:
-      return TextContains(firm.second_line, word);
+      return FirmTextHasWord(firm.second_line, word);
     case FirmText::kNameLines:
-      return TextContains(firm.name, word) || TextContains(firm.second_line, word);
+      return FirmTextHasWord(firm.name, word) || FirmTextHasWord(firm.second_line, word);
     case FirmText::kThreeLines:
-      return TextContains(firm.name, word) || TextContains(firm.second_line, word) ||
-             TextContains(firm.third_line, word);
+      return FirmTextHasWord(firm.name, word) || FirmTextHasWord(firm.second_line, word) ||
+             FirmTextHasWord(firm.third_line, word);
     case FirmText::kStreet:
-      return TextContains(firm.street, word);
+      return FirmTextHasWord(firm.street, word);
   }
   return false;
 }

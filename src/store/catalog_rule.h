@@ -127,7 +127,11 @@ Rule FirstSpecialFirm();
 Rule SecondSpecialFirm();
 
 // --- Plain tests shared with job code --------------------------------------
-// The firm-word test itself (see FirmWord).
+// The one test of a word in a firm's name text, for every folder: the text
+// upper-cased, and the word found as written or letter-spaced ("KELSAN" or
+// "K E L S A N" count the same).
+bool FirmTextHasWord(std::string_view text, std::string_view word);
+// The firm-word test on the firm's name lines (see FirmWord).
 bool FirmTextContains(const FirmNames& firm, FirmText where,
                       std::string_view word);
 // "PELCAR" or "P E L C A R" in the name lines, or "PELCAR2.TXT" exists.

@@ -130,10 +130,18 @@ Status DbfTable::Create(const std::string& path, std::vector<DbfField> fields) {
   h.day = now.day;
   std::string bytes = EncodeHeader(h);
   bytes.push_back(kEndOfFile);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The table appears whole or not at all: written under a name of this
+  // process, forced to the disk and renamed into place, so a stop at any
+  // moment never leaves an empty or headless table behind.
+  const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
+  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Status::IoError("cannot create " + path + ": " + strerror(errno));
   Status s = PWrite(fd, bytes.data(), bytes.size(), 0, path);
+  if (s.ok() && ::fsync(fd) != 0) s = Status::IoError("cannot write " + path + ": " + strerror(errno));
   ::close(fd);
+  if (s.ok() && ::rename(temp.c_str(), path.c_str()) != 0)
+    s = Status::IoError("cannot create " + path + ": " + strerror(errno));
+  if (!s.ok()) ::unlink(temp.c_str());
   return s;
 }
 

@@ -94,6 +94,9 @@ class DbfTable : public runtime::Table {
   // Appends a blank record under the append lock (one try: Busy when another
   // station holds it or the table lock); the new record is current and locked.
   Status AppendBlank() override;
+  // True after an append whose new record could not be locked: the record
+  // is in the table, only its lock is missing.
+  bool NewRecordUnlocked() const { return appended_ && !RecordLocked(recno_); }
   Status Delete() override;
   Status Recall() override;
 

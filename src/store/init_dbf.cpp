@@ -16,6 +16,7 @@
 #include "store/init_dbf_internal.h"
 #include "store/net_routines.h"
 #include "store/required_fields.h"
+#include "store/recorded_copy.h"
 
 namespace serwis::store {
 
@@ -166,7 +167,7 @@ InitDbfResult OpenStock(const std::string& hh, const LayoutContext& ctx, bool* h
 // Settlement history, area 8: created when the period has none.
 bool OpenHistory(const std::string& hh, const LayoutContext& ctx) {
   const std::string file = hh + "\\fa_nx";
-  if (!FILE_X(file + ".dbf")) {
+  if (TableFileEmpty(file)) {
     std::unique_ptr<DbfTable> table;
     Status s = CreateTable(file, ResolveFields(*FindStoreTable("fa_nx_open"), ctx));
     if (s.ok()) s = DbfTable::Open(TablePath(file), true, &table);
@@ -184,8 +185,8 @@ bool OpenHistory(const std::string& hh, const LayoutContext& ctx) {
 bool OpenBuffer(const LayoutContext& ctx) {
   const std::string file = "rob\\d" + Station2();
   // The opening makes the buffer itself when no routine of that name does.
-  if (!FILE_X(file + ".dbf") && runtime::HasRoutine("NOWE_DD")) CallIfRegistered("NOWE_DD");
-  if (!FILE_X(file + ".dbf")) {
+  if (TableFileEmpty(file) && runtime::HasRoutine("NOWE_DD")) CallIfRegistered("NOWE_DD");
+  if (TableFileEmpty(file)) {
     std::unique_ptr<DbfTable> table;
     const std::vector<FieldSpec> fields = ResolveFields(*FindStoreTable("dd"), ctx);
     Status s = CreateTable(file, fields);
@@ -221,7 +222,7 @@ bool OpenQrBuffer(const LayoutContext& ctx) {
   const std::vector<FieldSpec> fields = ResolveFields(*FindStoreTable("dd_qr"), ctx);
   const std::vector<IndexPlan> plans =
       PlanIndexes("dd_qr", ctx, &fields, static_cast<int>(NumVar("STACJA")));
-  const bool missing = !FILE_X(file + ".dbf");
+  const bool missing = TableFileEmpty(file);
   bool unordered = false;
   for (const IndexPlan& plan : plans) unordered = unordered || !FILE_X(plan.file + ".ntx");
   if (missing || unordered) {

@@ -1,8 +1,7 @@
 // The contractor lists of the opening: customers (zo) and the lists zd, zp,
 // zf, zn. A list whose layout is out of date is re-created from the catalogue
-// while this station is alone: the records are first copied to "xxx.dbf", so
-// that at any moment either the old table or the copy holds them, then the
-// table is re-created, filled from the copy, indexed, and the copy deleted.
+// while this station is alone, by the recorded-copy rule
+// (store/recorded_copy.h), then indexed.
 #include <cctype>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 #include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
 #include "store/net_routines.h"
+#include "store/recorded_copy.h"
 
 namespace serwis::store::init_dbf {
 
@@ -23,7 +23,6 @@ using runtime::Status;
 namespace {
 
 constexpr int kFirmArea = 1;
-constexpr const char* kCopyFile = "xxx";
 
 struct ListSpec {
   const char* id;     // layout and index catalogue id; also the alias
@@ -116,39 +115,22 @@ ListsResult EndWith(const std::string& file) {
   return ListsResult::kEndProgram;
 }
 
-// Re-creates one list from its layout, keeping its records.
+// Re-creates one list from its layout, keeping its records (deleted ones
+// as deleted records) by the recorded-copy rule.
 ListsResult Upgrade(const ListSpec& list, const std::string& file, const LayoutContext& ctx,
                     const std::string& www) {
   auto& areas = runtime::WorkAreas::Global();
   // Only a table this station holds alone may be replaced.
   if (!OpenInArea(list.area, file, list.id, true, 1).ok()) return EndWith(file);
-  DbfTable* old = TableIn(list.area);
-  const std::vector<FieldSpec> old_fields = FieldsOf(*old);
-
-  Status s = CreateTable(kCopyFile, old_fields);
-  std::unique_ptr<DbfTable> copy;
-  if (s.ok()) s = DbfTable::Open(TablePath(kCopyFile), true, &copy);
-  if (s.ok()) s = AppendRecords(*old, *copy);
-  if (s.ok()) s = copy->Close();
-  copy.reset();
-  if (!s.ok()) return EndWith(kCopyFile);
-  SyncFile(std::string(kCopyFile) + ".dbf");
-  UpgradeReached("copied");
-  areas.Close(list.area);
-
+  const std::vector<FieldSpec> old_fields = FieldsOf(*TableIn(list.area));
   const TableLayout* layout = FindStoreTable(list.id);
   const std::vector<FieldSpec> fields = ResolveFields(*layout, ctx, &old_fields);
-  if (!CreateTable(file, fields).ok()) return EndWith(file);
-  UpgradeReached("recreated");
-  if (!OpenInArea(list.area, file, list.id, true, 1).ok()) return EndWith(file);
+  if (!RecreateInArea(list.area, file, list.id, fields, true, 1)) {
+    CloseAllAreas();
+    return ListsResult::kEndProgram;
+  }
   DbfTable* fresh = TableIn(list.area);
-
-  s = DbfTable::Open(TablePath(kCopyFile), true, &copy);
-  if (s.ok()) s = AppendRecords(*copy, *fresh);
-  if (copy) copy->Close();
-  copy.reset();
-  if (!s.ok()) return EndWith(kCopyFile);
-  UpgradeReached("refilled");
+  Status s;
 
   const std::string merge = file + "_2";
   if (list.has_merge && www.starts_with("3") && FILE_X(merge + ".DBF")) {
@@ -168,9 +150,8 @@ ListsResult Upgrade(const ListSpec& list, const std::string& file, const LayoutC
     s = fresh->CreateIndex(IndexPath(plan.file), plan.expression);
     if (!s.ok()) return EndWith(plan.file);
   }
-  UpgradeReached("indexed");
-  platform::delete_file(std::string(kCopyFile) + ".dbf");
-  UpgradeReached("done");
+  UpgradeReached("indexed", file);
+  UpgradeReached("done", file);
   areas.Close(list.area);
   if (!OpenInArea(list.area, file, list.id, false, 1).ok()) return EndWith(file);
   return ListsResult::kOpen;
@@ -201,7 +182,7 @@ ListsResult OpenContractorLists(const LayoutContext& ctx, const std::string& per
   bool asked = false;
   for (const ListSpec& list : kLists) {
     const std::string file = list.in_period ? period + "\\" + list.id : list.id;
-    if (!FILE_X(file + ".dbf")) {
+    if (TableFileEmpty(file)) {
       if (!CreateList(list, file, ctx).ok()) {
         Unavailable(file);
         return ListsResult::kFailed;

@@ -66,9 +66,20 @@ void SyncFile(std::string_view dos_file_with_extension);
 
 // Called at each stage of a layout upgrade ("copied", "recreated",
 // "refilled", "indexed", "done") when set; lets tests stop an upgrade where a
-// crash could stop it.
+// crash could stop it. With the table's DOS name the stage is also a stop
+// point of the program ("<TABLE>:<stage>", upper case; platform/test_stop.h).
 void SetUpgradeProbe(std::function<void(std::string_view stage)> probe);
-void UpgradeReached(std::string_view stage);
+void UpgradeReached(std::string_view stage, std::string_view dos_file = {});
+
+// Re-creates the table open exclusively in `area` from `fields` by the
+// recorded-copy rule (store/recorded_copy.h): copy out and record, create,
+// open exclusively again (`tries`), refill, drop the record. On success the
+// new table is open in `area`; on failure the notice is shown, the area is
+// closed and the records are in the table or in the recorded copy.
+// `refill_notice`, when given, is shown before the refill.
+bool RecreateInArea(int area, const std::string& dos_file, const std::string& alias,
+                    const std::vector<FieldSpec>& fields, bool keep_deleted, int tries,
+                    const char* refill_notice = nullptr);
 
 // Outcome of the contractor lists' part of the opening.
 enum class ListsResult { kOpen, kFailed, kEndProgram };

@@ -8,11 +8,14 @@
 
 #include "platform/keyboard.h"
 #include "platform/paths.h"
+#include "platform/test_stop.h"
+#include "runtime/conversions.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
 #include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
 #include "store/net_routines.h"
+#include "store/recorded_copy.h"
 
 namespace serwis::store::init_dbf {
 
@@ -147,7 +150,9 @@ Status CreateTable(std::string_view dos_file, const std::vector<FieldSpec>& fiel
   const int station = static_cast<int>(NumVar("STACJA"));
   const bool created = TWORZ(StructureText(dos_file, fields), true, station);
   areas.Select(previous);
-  return created ? Status::Ok() : Status::Busy("structure work file in use");
+  if (!created) return Status::Busy("table " + std::string(dos_file) + " could not be created");
+  platform::stop_point(runtime::Upper(dos_file) + ":created");
+  return Status::Ok();
 }
 
 void SyncFile(std::string_view dos_file_with_extension) {
@@ -162,8 +167,39 @@ void SetUpgradeProbe(std::function<void(std::string_view stage)> probe) {
   Probe() = std::move(probe);
 }
 
-void UpgradeReached(std::string_view stage) {
+void UpgradeReached(std::string_view stage, std::string_view dos_file) {
   if (Probe()) Probe()(stage);
+  if (!dos_file.empty()) platform::stop_point(runtime::Upper(dos_file) + ":" + std::string(stage));
+}
+
+bool RecreateInArea(int area, const std::string& dos_file, const std::string& alias,
+                    const std::vector<FieldSpec>& fields, bool keep_deleted, int tries,
+                    const char* refill_notice) {
+  auto& areas = runtime::WorkAreas::Global();
+  auto fail = [&](const std::string& notice) {
+    Notice(notice);
+    areas.Close(area);
+    return false;
+  };
+  DbfTable* table = TableIn(area);
+  if (table == nullptr) return fail("Plik " + dos_file + " niedostepny");
+  const Status copied =
+      CopyOutForRecreation(*table, dos_file, keep_deleted ? DeletedRecords::kKeep : DeletedRecords::kDrop);
+  if (!copied.ok()) {
+    // Nothing was changed; a copy still waiting is never overwritten.
+    if (copied.code() == Status::Code::kBusy) Notice(copied.message());
+    return fail("Plik " + dos_file + " niedostepny");
+  }
+  UpgradeReached("copied", dos_file);
+  areas.Close(area);
+  if (!CreateTable(dos_file, fields).ok()) return fail("Plik " + dos_file + " niedostepny");
+  UpgradeReached("recreated", dos_file);
+  if (refill_notice != nullptr) Notice(refill_notice);
+  if (!OpenInArea(area, dos_file, alias, true, tries).ok() || !RefillFromCopy(*TableIn(area)).ok())
+    return fail("Plik " + dos_file + " niedostepny");
+  UpgradeReached("refilled", dos_file);
+  if (!DropRecordedCopy().ok()) return fail("Plik xxx.txt niedostepny");
+  return true;
 }
 
 Status AppendRecords(DbfTable& from, DbfTable& to) {

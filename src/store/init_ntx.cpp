@@ -13,11 +13,13 @@
 #include "runtime/runtime_error.h"
 #include "runtime/work_area.h"
 #include "store/catalog_context.h"
+#include "store/catalog_indexes.h"
 #include "store/catalog_layout.h"
 #include "store/init_dbf.h"
 #include "store/init_dbf_internal.h"
 #include "store/init_ntx_internal.h"
 #include "store/net_routines.h"
+#include "store/recorded_copy.h"
 
 namespace serwis::store {
 
@@ -74,20 +76,33 @@ bool DictionaryOldForm(const std::vector<FieldSpec>& f) {
 }
 
 // The stock's one-off repairs and the merge of duplicates, with the table
-// open exclusively in area 2.
-bool StockRepairs(const LayoutContext& ctx, const std::string& hh) {
+// open exclusively in area 2. Each repair belongs to the order it prepares:
+// the bar codes to the order on bar code and warehouse, the raw-material
+// codes to the order on them (whose number becomes I_SUR).
+bool StockRepairs(const LayoutContext& ctx, const std::string& hh, bool without_opening) {
   DbfTable* as = TableIn(kStockArea);
+  const std::vector<FieldSpec> fields = FieldsOf(*as);
+  const std::vector<IndexPlan> plans = PlanIndexes("as", ctx, &fields, 0);
+  int barcode_order = 0, sur_order = 0;
+  for (size_t i = 0; i < plans.size(); ++i) {
+    const std::string key = Upper(plans[i].expression);
+    if (key == "DESCEND(KOD13+MAG)") barcode_order = static_cast<int>(i) + 1;
+    if (key.starts_with("SUR+") || key.starts_with("MAG+SUR+")) sur_order = static_cast<int>(i) + 1;
+  }
   const int kod13 = as->FieldIndex("KOD13"), disp = as->FieldIndex("KOD13DISP");
-  if (ctx.HasMarker("KOD13REP.TXT") && kod13 >= 0 && disp >= 0) {
+  if (barcode_order > 0 && ctx.HasMarker("KOD13REP.TXT") && kod13 >= 0 && disp >= 0) {
     for (Status s = as->GoTop(); s.ok() && !as->Eof(); s = as->Skip(1)) (void)as->Put(kod13, as->Get(disp));
     (void)platform::delete_file("kod13rep.txt");
   }
-  const int sur = as->FieldIndex("SUR"), indeks = as->FieldIndex("INDEKS");
-  if (ctx.HasMarker("SUR_REP.TXT") && sur >= 0 && indeks >= 0) {
-    for (Status s = as->GoTop(); s.ok() && !as->Eof(); s = as->Skip(1)) (void)as->Put(sur, as->Get(indeks));
-    (void)platform::delete_file("sur_rep.txt");
+  if (sur_order > 0) {
+    const int sur = as->FieldIndex("SUR"), indeks = as->FieldIndex("INDEKS");
+    if (ctx.HasMarker("SUR_REP.TXT") && sur >= 0 && indeks >= 0) {
+      for (Status s = as->GoTop(); s.ok() && !as->Eof(); s = as->Skip(1)) (void)as->Put(sur, as->Get(indeks));
+      (void)platform::delete_file("sur_rep.txt");
+    }
+    SetRunVar("I_SUR", Value(sur_order));
   }
-  if ((runtime::lvar("KOREKTA__AS")) && !ctx.HasMarker("tylko.fan"))
+  if ((runtime::lvar("KOREKTA__AS") || without_opening) && !ctx.HasMarker("tylko.fan"))
     Notice("BO miesiaca na as", 1);
   if (FirmTextContains(ctx.Firm(), FirmText::kName, "TAMBIRA")) {
     const int cena0 = as->FieldIndex("CENA0"), pz = as->FieldIndex("CENA_PZ"), c01 = as->FieldIndex("CENA_01");
@@ -144,6 +159,7 @@ bool Run(const TablePass& pass, const LayoutContext& ctx, const std::string& hh)
 bool OptionalTables(const LayoutContext& ctx, const std::string& hh) {
   const bool three = ArgumentThree();
   TablePass opak("opak", 19);
+  opak.purge_deleted = true;
   opak.triggers.old_form = [&](const auto&) {
     return (ctx.HasMarker("OPAK_FO.TXT") && !ctx.HasMarker("OPAK.NTX")) || three;
   };
@@ -278,11 +294,15 @@ bool OrdersAndAdvances(const LayoutContext& ctx, const std::string& hh) {
   const bool orders = FILE_X("fv_zam\\dow.dbf") || FILE_X("fv_zam\\dowod.dbf");
   if (platform::folder_exists("fv_zam") && !orders) Notice("Brak plikow w FV_ZAM", 1);
   if (orders) {
+    const std::string period = hh.substr(3, 2) + "/" + hh.substr(0, 2);
+    Notice("Indeksuje " + period + "/dow - prosze czekac", 1);
     TablePass lines("dowzam", 165);
     if (!Run(lines, ctx, hh)) return false;
+    Notice("Indeksuje " + period + "/dowod - prosze czekac", 1);
     TablePass headers("dowodzam", 166);
     headers.triggers.when_three = true;
     headers.triggers.message = "Kopiuje";
+    headers.triggers.refill_message = "zaciagam";
     if (!Run(headers, ctx, hh)) return false;
   }
   TablePass advances("dowodzal", 167);
@@ -293,12 +313,21 @@ bool OrdersAndAdvances(const LayoutContext& ctx, const std::string& hh) {
 bool Settlements(const LayoutContext& ctx, const std::string& hh) {
   TablePass fa("fa_n", 7);
   fa.create_missing = true;
+  fa.purge_deleted = true;
   fa.triggers.when_three = true;
   fa.before_indexes = [&] {
     ConvertCentury(7, hh + "\\fa_N");
+    Notice("Uzgadniam rozrachunki ...", 1);
     return true;
   };
   if (!Run(fa, ctx, hh)) return false;
+  // The station's work copy of the settlements: created, then closed.
+  const TableLayout* work = FindStoreTable("rob_fa_n");
+  const std::string work_file = ResolveFileName(work->file, hh, static_cast<int>(NumVar("STACJA")));
+  if (!CreateTable(work_file, ResolveFields(*work, ctx)).ok()) {
+    Unavailable(work_file);
+    return false;
+  }
   TablePass history("fa_nx", 8);
   history.create_missing = true;
   history.triggers.when_three = true;
@@ -306,6 +335,14 @@ bool Settlements(const LayoutContext& ctx, const std::string& hh) {
   TablePass accounts("pk", 10);
   accounts.create_missing = true;
   accounts.triggers.old_form = [&](const auto& f) { return ctx.HasMarker("WAL.DBF") && !Has(f, "SK_WN"); };
+  // Account numbers of one character are an old form of the chart.
+  accounts.triggers.old_content = [](DbfTable& pk) {
+    const int nrkon = pk.FieldIndex("NRKON");
+    if (nrkon < 0 || pk.RecCount() == 0 || !pk.GoTop().ok() || pk.Eof()) return false;
+    std::string first = pk.Get(nrkon).str();
+    while (!first.empty() && first.back() == ' ') first.pop_back();
+    return first.size() == 1;
+  };
   accounts.before_indexes = [] {
     DbfTable* pk = TableIn(10);
     if (pk->RecCount() == 0 && pk->AppendBlank().ok()) (void)pk->Unlock();
@@ -347,9 +384,13 @@ bool Rebuild(bool without_opening) {
   if (FILE_X("PELCAR.TXT") && !FILE_X("UWAGI.DOW")) (void)platform::copy_file("PELCAR.TXT", "UWAGI.DOW");
   // 2.
   if (!without_opening) ShowUnfinishedCloses();
-  // 3.
+  // 3. A re-creation that a stop cut short is put back before any table
+  //    is touched (the start-up does this too; a rebuild may be called
+  //    without it).
   CloseStoreAreas();
-  (void)platform::delete_file("kierowca.ntx");
+  std::string restored;
+  if (const RestoreResult r = RestoreRecordedCopy(&restored); r != RestoreResult::kNothing) Notice(restored, 2);
+  if (FILE_X("kierowca.ntx") && !FileInUse("kierowca.ntx")) (void)platform::delete_file("kierowca.ntx");
   if (TableIn(kFirmArea) == nullptr && !OpenInArea(kFirmArea, "firma", "firma", false, 1).ok()) {
     Unavailable("firma");
     return false;
@@ -392,9 +433,10 @@ bool Rebuild(bool without_opening) {
   // 9. Stock.
   TablePass stock("as", kStockArea);
   stock.create_missing = true;
+  stock.purge_deleted = true;
   stock.triggers.when_empty = stock.triggers.when_three = true;
   stock.triggers.old_form = [&](const auto& f) { return StockOldForm(ctx, f); };
-  stock.before_indexes = [&] { return StockRepairs(ctx, hh); };
+  stock.before_indexes = [&] { return StockRepairs(ctx, hh, without_opening); };
   if (!Run(stock, ctx, hh)) return false;
   if (!without_opening) CallIfRegistered("AS_DUBLOWANE");
   // 10-11.
@@ -407,6 +449,7 @@ bool Rebuild(bool without_opening) {
   SetRunVar("ILE_KSG", Value(CountExportDescriptions(hh)));
   TablePass dictionary("slow", 9);
   dictionary.create_missing = true;
+  dictionary.purge_deleted = true;
   dictionary.triggers.when_three = true;
   dictionary.triggers.old_form = [](const auto& f) { return DictionaryOldForm(f); };
   if (!Run(dictionary, ctx, hh)) return false;
@@ -513,15 +556,17 @@ bool INIT_NTX(std::string_view mode, bool* ended) {
   // 20.
   SetRunVar("PLIK", Value("rob\\wydruk" + Station2() + ".prn"));
   SetRunVar("KOREKTA__AS", Value(false));
-  if (without_opening) return true;
   // 21. The opening finds every index in place and does not come back here.
-  switch (INIT_DBF()) {
-    case InitDbfResult::kOpen: break;
-    case InitDbfResult::kFailed: return false;
-    case InitDbfResult::kEndProgram:
-      if (ended != nullptr) *ended = true;
-      return false;
+  if (!without_opening) {
+    switch (INIT_DBF()) {
+      case InitDbfResult::kOpen: break;
+      case InitDbfResult::kFailed: return false;
+      case InitDbfResult::kEndProgram:
+        if (ended != nullptr) *ended = true;
+        return false;
+    }
   }
+  // 22-23 hold in every mode.
   AfterOpening(hh);
   return true;
 }

@@ -8,12 +8,14 @@
 #include <cctype>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/colour.h"
+#include "platform/durable_file.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
 #include "runtime/conversions.h"
@@ -46,13 +48,27 @@ bool SameDay(const platform::DateTime& a, const platform::DateTime& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
-// Deletes the files of a folder (not its sub-folders) for which `drop` holds.
-void DeleteFiles(const std::string& folder, const std::string& pattern,
+// Deletes a file unless another station has it open through the store (the
+// delete would succeed here and that station would write into a file that
+// is gone); then it says so and keeps the file.
+bool DeleteUnlessInUse(const std::string& file) {
+  if (FileInUse(file)) {
+    Unavailable(file);
+    return false;
+  }
+  (void)platform::delete_file(file);
+  return true;
+}
+
+// Deletes the files of a folder (not its sub-folders) for which `drop` holds;
+// stops at the first file in use. False when it stopped.
+bool DeleteFiles(const std::string& folder, const std::string& pattern,
                  const std::function<bool(const platform::FolderEntry&)>& drop) {
   for (const auto& e : platform::list_folder(folder.empty() ? "." : folder, pattern)) {
     if (e.is_folder || !drop(e)) continue;
-    (void)platform::delete_file(folder.empty() ? e.name : folder + "\\" + e.name);
+    if (!DeleteUnlessInUse(folder.empty() ? e.name : folder + "\\" + e.name)) return false;
   }
+  return true;
 }
 
 void Progress(const std::string& text) { CallIfRegistered("_OKNO_", {Value(text), Value("")}); }
@@ -102,19 +118,19 @@ std::string FindPeriod(const std::string& hh) {
 void ClearOldWorkFiles(const std::string& hh) {
   const platform::DateTime today = platform::now();
   const long day = DayOf(today);
-  DeleteFiles("PRN_W", "*", [&](const auto& e) { return !SameDay(e.modified, today); });
+  (void)DeleteFiles("PRN_W", "*", [&](const auto& e) { return !SameDay(e.modified, today); });
   auto older_than_30 = [&](const platform::FolderEntry& e) { return DayOf(e.modified) < day - 30; };
-  DeleteFiles("PDF", "*", older_than_30);
-  DeleteFiles("", "201*.WF", older_than_30);
-  DeleteFiles("DATA_WF", "*", older_than_30);
+  (void)DeleteFiles("PDF", "*", older_than_30);
+  (void)DeleteFiles("", "201*.WF", older_than_30);
+  (void)DeleteFiles("DATA_WF", "*", older_than_30);
   if (FILE_X("ROB0_DBF.TXT")) {
     (void)platform::make_folder("ROB0");
     for (const auto& e : platform::list_folder(".", "ROB0_*.DBF"))
       if (!e.is_folder) (void)platform::rename_file(e.name, "ROB0\\" + e.name);
     (void)platform::delete_file("rob0_dbf.txt");
   }
-  if (platform::list_folder(hh).size() > 1) DeleteFiles(hh, "*.NTX", [](const auto&) { return true; });
-  DeleteFiles("ROB", "*", [](const auto& e) { return Upper(e.name).find("WYDRUK") == std::string::npos; });
+  if (platform::list_folder(hh).size() > 1) (void)DeleteFiles(hh, "*.NTX", [](const auto&) { return true; });
+  (void)DeleteFiles("ROB", "*", [](const auto& e) { return Upper(e.name).find("WYDRUK") == std::string::npos; });
   if (!platform::folder_exists("ROB")) (void)platform::make_folder("rob");
   std::vector<std::string> bare;
   for (const auto& e : platform::list_folder("."))
@@ -122,7 +138,7 @@ void ClearOldWorkFiles(const std::string& hh) {
   if (bare.size() > 1)
     for (const auto& name : bare) (void)platform::delete_file(name);
   if (FILE_X("C:\\ROB.TXT"))
-    DeleteFiles("C:\\ROB", "*", [](const auto& e) { return Upper(e.name).find("WYDRUK") == std::string::npos; });
+    (void)DeleteFiles("C:\\ROB", "*", [](const auto& e) { return Upper(e.name).find("WYDRUK") == std::string::npos; });
   if (FILE_X("PELMO_O.TXT")) {
     const std::string archive = "PELMO_O\\" + std::to_string(today.year) + Two(today.month) +
                                 Two(today.day) + ".ZIP";
@@ -150,6 +166,63 @@ void TrimOperatorNames() {
   runtime::WorkAreas::Global().Close(kArea);
 }
 
+namespace {
+
+// A record's content over the fields both tables share, as comparable text
+// (so an order already in the archive is recognised).
+std::string Signature(const runtime::Table& t, const std::vector<std::pair<int, int>>& pairs, bool source) {
+  std::string out;
+  for (const auto& [from, to] : pairs) {
+    const Value v = t.Get(source ? from : to);
+    std::string text;
+    if (v.is_char()) {
+      text = v.str();
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+    } else if (v.is_num()) {
+      text = runtime::Str(v.num(), 20, 6);
+    } else if (v.is_date()) {
+      text = runtime::Dtos(v.date());
+    } else if (v.is_logical()) {
+      text = v.logical() ? "T" : "F";
+    }
+    out += text;
+    out.push_back('\x1f');
+  }
+  return out;
+}
+
+// Appends the records `recnos` of `pp` to the year archive `name` (created
+// with the orders' layout when missing), skipping those it already holds
+// (a run stopped after the archive was written repeats this step), then
+// commits, closes and forces the archive to the disk.
+bool WriteArchive(DbfTable& pp, const std::string& name, const std::vector<std::uint32_t>& recnos) {
+  if (!FILE_X(name + ".dbf") && !DbfTable::Create(TablePath(name), pp.header().fields).ok()) return false;
+  std::unique_ptr<DbfTable> archive;
+  if (!DbfTable::Open(TablePath(name), true, &archive).ok()) return false;
+  std::vector<std::pair<int, int>> pairs;  // (order field, archive field)
+  for (int f = 0; f < pp.FieldCount(); ++f) {
+    const int to = archive->FieldIndex(pp.Field(f).name);
+    if (to >= 0 && archive->Field(to).type == pp.Field(f).type) pairs.emplace_back(f, to);
+  }
+  std::set<std::string> held;
+  for (Status s = archive->GoTop(); s.ok() && !archive->Eof(); s = archive->Skip(1))
+    held.insert(Signature(*archive, pairs, false));
+  for (std::uint32_t r : recnos) {
+    if (!pp.GoTo(r).ok()) return false;
+    const std::string signature = Signature(pp, pairs, true);
+    if (held.count(signature) != 0) continue;
+    if (!archive->AppendBlank().ok()) return false;
+    for (const auto& [from, to] : pairs)
+      if (!archive->Put(to, pp.Get(from)).ok()) return false;
+    if (!archive->Unlock().ok()) return false;
+    held.insert(signature);
+  }
+  if (!archive->Close().ok()) return false;
+  return platform::sync_file(name + ".dbf").ok();
+}
+
+}  // namespace
+
 bool ArchiveTransferOrders() {
   if (!FILE_X("PP.DBF") || Upper(TextVar("J_PP_PLIK")).starts_with("PACZKA")) return true;
   constexpr int kArea = 19;
@@ -162,8 +235,8 @@ bool ArchiveTransferOrders() {
     const int data_dr = pp->FieldIndex("DATA_DR");
     const int data = pp->FieldIndex("DATA");
     const long limit = TodayDay() - 30;
-    std::map<std::string, std::unique_ptr<DbfTable>> archives;
-    bool moved = false;
+    // Orders older than 30 days, by the year archive they go to.
+    std::map<std::string, std::vector<std::uint32_t>> moves;
     (void)pp->SetOrder(0);
     for (Status s = pp->GoTop(); s.ok() && !pp->Eof(); s = pp->Skip(1)) {
       runtime::Date d;
@@ -172,23 +245,27 @@ bool ArchiveTransferOrders() {
       if (d.day == 0 || d.day >= limit) continue;
       int y = 0, m = 0, dd = 0;
       runtime::SplitDate(d, &y, &m, &dd);
-      const std::string name = "PP20" + Two(y);
-      auto& archive = archives[name];
-      if (!archive) {
-        if (!FILE_X(name + ".dbf") && !DbfTable::Create(TablePath(name), pp->header().fields).ok()) break;
-        if (!DbfTable::Open(TablePath(name), true, &archive).ok()) break;
-      }
-      if (!archive->AppendBlank().ok()) break;
-      for (int f = 0; f < pp->FieldCount(); ++f) {
-        const int to = archive->FieldIndex(pp->Field(f).name);
-        if (to >= 0 && archive->Field(to).type == pp->Field(f).type) (void)archive->Put(to, pp->Get(f));
-      }
-      (void)archive->Unlock();
-      (void)pp->Delete();
-      moved = true;
+      moves["PP20" + Two(y)].push_back(pp->RecNo());
     }
-    for (auto& [name, archive] : archives) (void)archive->Close();
-    if (moved) (void)pp->Pack();
+    // The orders leave the table only once every archive holds them.
+    for (const auto& [name, recnos] : moves) {
+      if (!WriteArchive(*pp, name, recnos)) {
+        runtime::WorkAreas::Global().Close(kArea);
+        Unavailable(name);
+        return false;
+      }
+    }
+    UpgradeReached("archived", "pp");
+    if (!moves.empty()) {
+      bool removed = true;
+      for (const auto& [name, recnos] : moves)
+        for (std::uint32_t r : recnos) removed = removed && pp->GoTo(r).ok() && pp->Delete().ok();
+      if (!removed || !pp->Pack().ok()) {
+        runtime::WorkAreas::Global().Close(kArea);
+        Unavailable("pp");
+        return false;
+      }
+    }
   }
   runtime::WorkAreas::Global().Close(kArea);
   return true;

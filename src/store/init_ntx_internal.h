@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/catalog_rule.h"
+#include "store/dbf_table.h"
 
 namespace serwis::store::init_ntx {
 
@@ -18,7 +19,10 @@ struct Triggers {
   bool missing_fields = true;  // the layout has a field the table lacks
   // Further old field forms of the table (widths, decimals, combinations).
   std::function<bool(const std::vector<FieldSpec>& existing)> old_form;
-  const char* message = nullptr;  // notice shown before the copy
+  // Old forms of the content (read from the open table, natural order).
+  std::function<bool(DbfTable& table)> old_content;
+  const char* message = nullptr;         // notice shown before the copy
+  const char* refill_message = nullptr;  // notice shown before the refill
 };
 
 // What one table pass does.
@@ -28,6 +32,10 @@ struct TablePass {
   std::string id;             // layout id of the catalogue
   int area = 0;
   bool create_missing = false;  // a missing table is created empty
+  // Deleted records are dropped by a re-creation (stock, dictionary,
+  // settlements, packaging); every other table keeps them as deleted records,
+  // for the operators to recall.
+  bool purge_deleted = false;
   Triggers triggers;
   bool build_indexes = true;
   // Orders whose failure is only noticed (the rest of the rebuild goes on).
@@ -40,9 +48,10 @@ struct TablePass {
 enum class PassResult { kDone, kAbsent, kFailed };
 
 // Opens the table exclusively (20 tries), re-creates it when a trigger holds
-// (copy to "xxx.dbf" first, re-create, append the copy back, delete the
-// copy), builds its orders from the index catalogue and closes it. A table
-// that cannot be had gives the notice "Plik <file> niedostepny".
+// (by the recorded-copy rule, store/recorded_copy.h), builds its orders from
+// the index catalogue and closes it. A missing or 0-byte table is created
+// when the pass says so. A table that cannot be had gives the notice
+// "Plik <file> niedostepny".
 PassResult RunTablePass(const TablePass& pass, const LayoutContext& context,
                         const std::string& hh);
 

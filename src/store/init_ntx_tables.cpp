@@ -19,6 +19,7 @@
 #include "store/init_ntx.h"
 #include "store/init_ntx_internal.h"
 #include "store/net_routines.h"
+#include "store/recorded_copy.h"
 #include "store/table_utilities.h"
 
 namespace serwis::store::init_ntx {
@@ -29,96 +30,15 @@ using namespace init_dbf;
 
 namespace {
 
-constexpr const char* kCopy = "xxx";
-
 int Station() { return static_cast<int>(NumVar("STACJA")); }
-std::string Upper(std::string text);
 
-// Re-creates the table open in `area` from `fields`, keeping every record
-// that is not deleted: the copy is durable before the table is replaced, so
-// a stop at any point leaves the table or the copy.
-bool Recreate(int area, const std::string& file, const std::string& alias,
-              const std::vector<FieldSpec>& fields) {
-  auto& areas = runtime::WorkAreas::Global();
-  DbfTable* table = TableIn(area);
-  (void)table->SetOrder(0);
-  const std::string copy_path = TablePath(kCopy);
-  if (platform::file_exists(std::string(kCopy) + ".dbf")) (void)platform::delete_file(std::string(kCopy) + ".dbf");
-  // The copy names its table, so that a start after a stop mid-way knows
-  // whose records it holds.
-  (void)platform::delete_file(std::string(kCopy) + ".txt");
-  if (!DOKLEJ_TXT(std::string(kCopy) + ".txt", Upper(file))) {
-    Unavailable(kCopy);
-    return false;
-  }
-  SyncFile(std::string(kCopy) + ".txt");
-  if (!CopyTo(*table, copy_path).ok()) {
-    Unavailable(kCopy);
-    return false;
-  }
-  SyncFile(std::string(kCopy) + ".dbf");
-  UpgradeReached("copied");
-  areas.Close(area);
-  if (!CreateTable(file, fields).ok()) {
-    Unavailable(file);
-    return false;
-  }
-  UpgradeReached("recreated");
-  if (!OpenInArea(area, file, alias, true, 20).ok()) {
-    Unavailable(file);
-    return false;
-  }
-  if (!AppendFrom(*TableIn(area), copy_path).ok()) {
-    Unavailable(file);
-    return false;
-  }
-  UpgradeReached("refilled");
-  (void)platform::delete_file(std::string(kCopy) + ".dbf");
-  (void)platform::delete_file(std::string(kCopy) + ".txt");
-  return true;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// A re-creation of this table that stopped half-way left its records in the
-// copy: when the table holds fewer records than the copy (it was deleted,
-// re-created empty or refilled in part), it is filled again from the copy.
-// A copy that is not this table's is left for the next upgrade to replace.
-bool RecoverInterruptedUpgrade(const std::string& file, const std::vector<FieldSpec>& fields) {
-  const std::string note = std::string(kCopy) + ".txt";
-  if (!platform::file_exists(std::string(kCopy) + ".dbf") || !platform::file_exists(note)) return true;
-  std::string owner;
-  {
-    std::ifstream in(platform::to_host_path(note), std::ios::binary);
-    std::getline(in, owner);
-  }
-  while (!owner.empty() && (owner.back() == '\r' || owner.back() == ' ')) owner.pop_back();
-  if (owner != Upper(file)) return true;
-  std::unique_ptr<DbfTable> copy;
-  if (!DbfTable::Open(TablePath(kCopy), false, &copy).ok()) return true;
-  const std::uint32_t kept = copy->RecCount();
-  copy->Close();
-  std::unique_ptr<DbfTable> table;
-  if (!FILE_X(file + ".dbf") && !CreateTable(file, fields).ok()) return false;
-  if (!DbfTable::Open(TablePath(file), true, &table).ok()) return false;
-  if (table->RecCount() < kept) {
-    if (!table->Zap().ok() || !AppendFrom(*table, TablePath(kCopy)).ok()) return false;
-  }
-  table->Close();
-  (void)platform::delete_file(std::string(kCopy) + ".dbf");
-  (void)platform::delete_file(note);
-  return true;
-}
-
-bool Due(const Triggers& t, const DbfTable& table, const std::vector<FieldSpec>& existing,
+bool Due(const Triggers& t, DbfTable& table, const std::vector<FieldSpec>& existing,
          const std::vector<FieldSpec>& required) {
   if (t.when_three && ArgumentThree()) return true;
   if (t.when_empty && table.RecCount() == 0) return true;
   if (t.missing_fields && !MissingFields(required, existing).empty()) return true;
-  return t.old_form && t.old_form(existing);
+  if (t.old_form && t.old_form(existing)) return true;
+  return t.old_content && t.old_content(table);
 }
 
 }  // namespace
@@ -132,6 +52,11 @@ bool BuildOrders(std::string_view id, int area, const LayoutContext& context,
   const std::vector<FieldSpec> fields = FieldsOf(*table);
   table->CloseIndexes();
   for (const IndexPlan& plan : PlanIndexes(id, context, &fields, Station())) {
+    // An index another station has open is not deleted under it.
+    if (FileInUse(plan.file + ".ntx")) {
+      Unavailable(plan.file + ".ntx");
+      return false;
+    }
     (void)platform::delete_file(plan.file + ".ntx");
     Status s;
     try {
@@ -158,11 +83,7 @@ PassResult RunTablePass(const TablePass& pass, const LayoutContext& context,
   if (layout == nullptr) throw runtime::RuntimeError("no layout for table " + pass.id);
   const std::string file = ResolveFileName(layout->file, hh, Station());
   const std::string alias = layout->alias.empty() ? pass.id : layout->alias;
-  if (!RecoverInterruptedUpgrade(file, ResolveFields(*layout, context))) {
-    Unavailable(file);
-    return PassResult::kFailed;
-  }
-  if (!FILE_X(file + ".dbf")) {
+  if (TableFileEmpty(file)) {
     if (!pass.create_missing) return PassResult::kAbsent;
     if (!CreateTable(file, ResolveFields(*layout, context)).ok()) {
       Unavailable(file);
@@ -177,10 +98,9 @@ PassResult RunTablePass(const TablePass& pass, const LayoutContext& context,
   const std::vector<FieldSpec> required = ResolveFields(*layout, context, &existing);
   if (Due(pass.triggers, *TableIn(pass.area), existing, required)) {
     if (pass.triggers.message != nullptr) Notice(pass.triggers.message, 1);
-    if (!Recreate(pass.area, file, alias, required)) {
-      areas.Close(pass.area);
+    if (!RecreateInArea(pass.area, file, alias, required, !pass.purge_deleted, 20,
+                        pass.triggers.refill_message))
       return PassResult::kFailed;
-    }
   }
   if (pass.before_indexes && !pass.before_indexes()) {
     areas.Close(pass.area);
@@ -188,7 +108,7 @@ PassResult RunTablePass(const TablePass& pass, const LayoutContext& context,
   }
   const bool built =
       !pass.build_indexes || BuildOrders(pass.id, pass.area, context, pass.optional_orders);
-  UpgradeReached("indexed");
+  UpgradeReached("indexed", file);
   areas.Close(pass.area);
   return built ? PassResult::kDone : PassResult::kFailed;
 }
@@ -237,6 +157,12 @@ bool MergeDuplicateStock(std::string_view hh_view) {
   if (!out->Unlock().ok() || !out->Close().ok()) return false;
   as->Close();
   init_dbf::SyncFile(hh + "\\ass.dbf");
+  init_dbf::UpgradeReached("merged", hh + "\\as");
+  // The rename replaces the stock under any station that opened it since.
+  if (FileInUse(hh + "\\as.dbf")) {
+    (void)platform::delete_file(hh + "\\ass.dbf");
+    return false;
+  }
   return platform::rename_file(hh + "\\ass.dbf", hh + "\\as.dbf").ok();
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/durable_file.h"
 #include "platform/paths.h"
 #include "runtime/conversions.h"
 
@@ -37,6 +38,18 @@ int DecimalsOf(double v) {
     if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(1.0, std::fabs(scaled))) return d;
   }
   return 8;
+}
+
+// A number read from a settings file is written back with its stored width
+// and decimals while they still show it: its decimals fit and the whole
+// number fits the width.
+void KeepStoredFormat(runtime::NumberFormat stored, MemRecord* r) {
+  if (stored.width <= 0) return;
+  const double v = r->value.num();
+  if (DecimalsOf(v) > stored.decimals) return;
+  if (runtime::Str(v, stored.width, stored.decimals).find('*') != std::string::npos) return;
+  r->width = stored.width;
+  r->decimals = stored.decimals;
 }
 
 std::string WithExtension(std::string_view file) {
@@ -189,14 +202,19 @@ Status SaveMem(std::string_view file, std::string_view mask, bool include, runti
   std::vector<MemRecord> records;
   for (const std::string& n : names) {
     const runtime::Value* v = vars.Find(n);
-    if (v) records.push_back(MemRecord{n, *v});
+    if (!v) continue;
+    MemRecord r{n, *v};
+    if (v->is_num()) KeepStoredFormat(vars.NumberFormatOf(n), &r);
+    records.push_back(std::move(r));
   }
-  std::string bytes = EncodeMemFile(std::move(records));
-  std::string path = platform::to_host_path(WithExtension(file));
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return Status::IoError("cannot create " + std::string(file));
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  if (!out) return Status::IoError("cannot write " + std::string(file));
+  const std::string bytes = EncodeMemFile(std::move(records));
+  const std::string dos = WithExtension(file);
+  // Unchanged settings leave the shared file as it is; changed ones replace
+  // it whole, so no reader ever sees it half written.
+  std::string current;
+  if (platform::read_file(dos, &current) && current == bytes) return Status::Ok();
+  const platform::Status written = platform::replace_file(dos, bytes);
+  if (!written.ok()) return Status::IoError(written.message());
   return Status::Ok();
 }
 
@@ -209,38 +227,16 @@ Status RestoreMem(std::string_view file, bool additive, runtime::Variables& vars
   std::string bytes = ss.str();
   if (!additive)
     for (const std::string& n : vars.NamesMatching("*")) vars.Release(n);
-  for (MemRecord& r : DecodeMemFile(bytes)) vars.Set(r.name, std::move(r.value));
+  ApplyRecords(DecodeMemFile(bytes), vars);
   return Status::Ok();
 }
 
-namespace {
-std::string LocalFiscalPrinter(runtime::Variables& vars) {
-  const runtime::Value* v = vars.Find("LJ_DF_NAZWA");
-  if (!v || !v->is_char()) return {};
-  std::string s = v->str();
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-}  // namespace
-
-Status LoadSettings(std::string_view file, runtime::Variables& vars) {
-  if (LocalFiscalPrinter(vars).empty()) return RestoreMem(file, true, vars);
-  const runtime::Value* cur = vars.Find("J_DF_NAZWA");
-  runtime::Value kept = cur ? *cur : runtime::Value();
-  Status s = RestoreMem(file, true, vars);
-  if (const runtime::Value* restored = vars.Find("J_DF_NAZWA")) vars.Set("LJ_DF_NAZWA", *restored);
-  vars.Set("J_DF_NAZWA", kept);
-  return s;
-}
-
-Status SaveSettings(std::string_view file, runtime::Variables& vars) {
-  if (LocalFiscalPrinter(vars).empty()) return SaveMem(file, "J_*", true, vars);
-  const runtime::Value* cur = vars.Find("J_DF_NAZWA");
-  runtime::Value kept = cur ? *cur : runtime::Value();
-  vars.Set("J_DF_NAZWA", vars.Get("LJ_DF_NAZWA"));
-  Status s = SaveMem(file, "J_*", true, vars);
-  vars.Set("J_DF_NAZWA", kept);
-  return s;
+void ApplyRecords(std::vector<MemRecord> records, runtime::Variables& vars) {
+  for (MemRecord& r : records) {
+    const bool number = r.value.is_num();
+    vars.Set(r.name, std::move(r.value));
+    if (number) vars.SetNumberFormat(r.name, runtime::NumberFormat{r.width, r.decimals});
+  }
 }
 
 }  // namespace serwis::store

@@ -48,16 +48,33 @@ Status SaveMem(std::string_view file, std::string_view mask, bool include,
 
 // Restore(file, additive): each record replaces the visible variable of its
 // name or becomes a new private variable of the innermost scope.  Without
-// `additive` every visible variable is released first.
+// `additive` every visible variable is released first.  Numbers keep their
+// stored width and decimals with the variable, so that a save writes an
+// unchanged number back byte for byte.  A save that would write the bytes
+// the file already holds leaves it untouched; otherwise the file is replaced
+// whole (written under a temporary name of this station, then renamed).
 Status RestoreMem(std::string_view file, bool additive,
                   runtime::Variables& vars = runtime::Variables::Global());
+// The records of a settings file into variables, as RestoreMem does.
+void ApplyRecords(std::vector<MemRecord> records, runtime::Variables& vars);
 
 // The shared settings file with the station-local fiscal printer rule: when
 // LJ_DF_NAZWA holds a name, J_DF_NAZWA in memory is this station's own and
-// never comes from, nor goes to, the shared file.
+// never comes from, nor goes to, the shared file (settings_file.cpp).
+//
+// Other programs rewrite the file in place, so a file that cannot be read
+// or ends short is read again for a few seconds before it counts as
+// unreadable. A file that stays unreadable, or cannot be written, is named
+// in a question offering a retry; an unattended run (nobody to answer)
+// writes the failure to error.log and ends with exit code 1. Settings never
+// replace a file this run could not read: the variables hold defaults then,
+// not the firm's settings.
 Status LoadSettings(std::string_view file = "parametr.mem",
                     runtime::Variables& vars = runtime::Variables::Global());
 Status SaveSettings(std::string_view file = "parametr.mem",
                     runtime::Variables& vars = runtime::Variables::Global());
+// True when this run found the settings file unreadable (and so never
+// writes over it).
+bool SettingsUnreadable(std::string_view file = "parametr.mem");
 
 }  // namespace serwis::store

@@ -82,6 +82,7 @@ bool NETERR() { return g_net_err; }
 void SetNetErr(bool value) { g_net_err = value; }
 void SetStoreNotices(StoreNotices notices) { g_notices = std::move(notices); }
 void SetRetryWait(std::function<void(double)> wait) { g_wait = std::move(wait); }
+void RetryWait(double seconds) { Wait(seconds); }
 
 DbfTable* DbfAt(int area) { return dynamic_cast<DbfTable*>(Areas().TableAt(area)); }
 DbfTable* CurrentDbf() { return DbfAt(Areas().Current()); }
@@ -176,13 +177,17 @@ bool FIL_LOCK(double seconds) {
 bool ADD_REC(double seconds) {
   DbfTable* t = CurrentDbf();
   if (!t) return false;
+  // One append per call: once the blank record is in the table and only its
+  // lock is held by another station, the retries lock that record.
+  std::uint32_t added = 0;
   auto attempt = [&] {
-    Status s = t->AppendBlank();
+    Status s = added != 0 ? t->LockRecord(added) : t->AppendBlank();
     if (s.ok()) {
       g_net_err = false;
       return true;
     }
     if (s.code() != Status::Code::kBusy) throw runtime::RuntimeError("append failed: " + s.message());
+    if (added == 0 && t->NewRecordUnlocked()) added = t->RecNo();
     g_net_err = true;
     return false;
   };
@@ -322,6 +327,13 @@ bool TWORZ(std::string_view structure, bool replace, int n) {
   std::string table_dos = WithExtension(table, ".dbf");
   if (platform::file_exists(table_dos)) {
     close_current();
+    // Deleting an open file succeeds here and the other station would go on
+    // writing into a file that is gone: a table in use is not replaced.
+    if (FileInUse(table_dos)) {
+      Notice("Plik " + table + " niedostepny");
+      (void)areas.Select(previous);
+      return false;
+    }
     (void)platform::delete_file(table_dos);
   }
   int area = 0;

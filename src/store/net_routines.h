@@ -35,6 +35,9 @@ void SetStoreNotices(StoreNotices notices);
 // The wait between retries: `seconds` long, ended early by a key press when
 // a keyboard is attached.  Replaceable for tests.
 void SetRetryWait(std::function<void(double seconds)> wait);
+// One such wait (for retries of the store's own, such as re-reading a file
+// another station is writing).
+void RetryWait(double seconds);
 
 // Opens a table (DOS name, ".dbf" implied) in a work area under an alias
 // (the file's base name when empty).  Busy when another station holds it in

@@ -174,5 +174,28 @@ TEST(ExportVariants, DuplicateHeaderDeletedByTheCashExport) {
   EXPECT_EQ(deleted, 1);
 }
 
+// The contractor unification by tax number is an installation variant of
+// the firm's name; a letter-spaced name counts the same as the plain one.
+TEST(ExportVariants, FirmNameVariantCountsLetterSpaced) {
+  const struct {
+    const char* name;
+    bool unified;
+  } cases[] = {{"HURTOWNIA KELSAN", true}, {"H U R T  K E L S A N", true}, {"HURTOWNIA", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobFolder f;
+    {
+      std::unique_ptr<store::DbfTable> firm;
+      ASSERT_TRUE(store::DbfTable::Open((f.path() / "firma.dbf").string(), true, &firm).ok());
+      ASSERT_TRUE(firm->GoTop().ok());
+      ASSERT_TRUE(firm->Put(firm->FieldIndex("NODB"), runtime::Value(c.name)).ok());
+      ASSERT_TRUE(firm->Close().ok());
+    }
+    f.Run("{PGDN}{ESC}");
+    EXPECT_TRUE(f.Exists("C/VAT/VAT_R.TXT"));
+    EXPECT_EQ(f.Exists("rob/zooo_01.dbf"), c.unified);
+  }
+}
+
 }  // namespace
 }  // namespace serwis::export_

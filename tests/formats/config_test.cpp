@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 
 #include "formats/temp_folder_helpers.h"
+#include "platform/durable_file.h"
 
 namespace serwis::formats {
 namespace {
@@ -163,6 +165,28 @@ TEST_F(ConfigTest, ConfigObjectMethods) {
   EXPECT_TRUE(config.Commit());
   EXPECT_EQ(dir_.Read("velno.ini"),
             "[System]\r\nPrinterName=LPT1\r\n\r\n[ZZ2]\r\nPrinterName=P\r\n\r\n");
+}
+
+// Stations writing the file at once each use a temporary file of their own,
+// and a write that fails is reported by Commit with the old file left whole.
+TEST_F(ConfigTest, CommitUsesTheStationsOwnTemporaryFileAndReportsFailure) {
+  const std::string here = platform::temporary_name("velno.ini");
+  setenv("COMPUTERNAME", "STACJA2", 1);
+  const std::string other = platform::temporary_name("velno.ini");
+  EXPECT_NE(here, other);
+  EXPECT_NE(other.find("STACJA2"), std::string::npos);
+  setenv("COMPUTERNAME", "STACJA1", 1);
+
+  const std::string before = "[System]\r\nPrinterName=LPT1\r\n";
+  dir_.Write("velno.ini", before);
+  Config config;
+  config.SaveValue("STACJA1", "PRINTERNAME", runtime::Value("LPT2"));
+  std::filesystem::create_directory(std::filesystem::path(dir_.path()) / here);  // cannot be created
+  EXPECT_FALSE(config.Commit());
+  EXPECT_EQ(dir_.Read("velno.ini"), before);
+  std::filesystem::remove(std::filesystem::path(dir_.path()) / here);
+  EXPECT_TRUE(config.Commit());
+  EXPECT_NE(dir_.Read("velno.ini").find("PrinterName=LPT2"), std::string::npos);
 }
 
 TEST_F(ConfigTest, DiagnosticJobStoresTestTextsInFourSections) {

@@ -135,10 +135,21 @@ TEST(ConversionsTest, PeriodHelpers) {
 }
 
 TEST(ConversionsTest, SmallNumbersAndCase) {
-  EXPECT_EQ(STR2(3), "03");
-  EXPECT_EQ(STR2(12), "12");
-  EXPECT_EQ(STR3(7), "007");
-  EXPECT_EQ(STR3(123), "123");
+  struct Case {
+    int n;
+    const char* str2;
+    const char* str3;
+  };
+  // Station numbers and months outside 0-99 never give a third digit or a
+  // sign in a file name; STR3 shows what does not fit in three as "***".
+  const Case cases[] = {{7, "07", "007"},  {0, "00", "000"},   {99, "99", "099"}, {42, "42", "042"},
+                        {123, "00", "123"}, {-5, "00", "0-5"}, {100, "00", "100"}, {1000, "00", "***"},
+                        {-100, "00", "***"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(STR2(c.n), c.str2);
+    EXPECT_EQ(STR3(c.n), c.str3);
+  }
   EXPECT_EQ(Upper("abc\xA5z"), "ABC\xA5Z");
   EXPECT_EQ(Lower("ABC"), "abc");
   EXPECT_EQ(DescendText(std::string("\x00\x01 A", 4)), std::string("\x00\xFF\xE0\xBF", 4));

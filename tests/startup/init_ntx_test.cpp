@@ -1,9 +1,12 @@
 #include "store/init_ntx.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 #include "startup/sign_in.h"
@@ -11,6 +14,7 @@
 #include "store/catalog_context.h"
 #include "store/catalog_layout.h"
 #include "store/init_dbf_internal.h"
+#include "store/ntx_index.h"
 #include "store/catalog_test_context.h"
 #include "runtime/conversions.h"
 
@@ -105,6 +109,136 @@ TEST_F(Rebuild, RawMaterialMarkerAddsTheFieldAndItsOrder) {
   ASSERT_TRUE(Run());
   EXPECT_GE(Open("24\\11\\as")->FieldIndex("SUR"), 0);
   EXPECT_EQ(StockItems(), (std::vector<std::string>{"A", "B"}));
+}
+
+// The packaging-return fields are added only while the stock lacks them;
+// once there, every re-creation ("3") keeps them with their data.
+TEST_F(Rebuild, PackagingReturnFieldsKeepTheirDataThroughArgumentThree) {
+  Touch("PELCAR2.TXT");
+  runtime::Variables::Global().Set("J_NAZWA", Value("HURTOWNIA OPAKOWANIA"));
+  ASSERT_TRUE(Run());
+  AddStock({{"A", 1}});
+  {
+    auto t = Open("24\\11\\as", true);
+    ASSERT_GE(t->FieldIndex("KOMU_WO"), 0);
+    ASSERT_TRUE(t->GoTop().ok());
+    ASSERT_TRUE(t->Put(t->FieldIndex("KOMU_WO"), Value("K0001")).ok());
+    ASSERT_TRUE(t->Put(t->FieldIndex("ILOSC_WO"), Value(12.5)).ok());
+    ASSERT_TRUE(t->Close().ok());
+  }
+  runtime::Variables::Global().Set("WWW", Value("3"));
+  ASSERT_TRUE(Run()) << ::testing::PrintToString(notices_);
+  EXPECT_EQ(FirstText("24\\11\\as", "KOMU_WO"), "K0001   ");
+  auto t = Open("24\\11\\as");
+  ASSERT_GE(t->FieldIndex("ILOSC_WO"), 0);
+  ASSERT_TRUE(t->GoTop().ok());
+  EXPECT_EQ(t->Get(t->FieldIndex("ILOSC_WO")).num(), 12.5);
+}
+
+// I_SUR names the order on the raw-material code when that order is built
+// (4 with the bar-code order before it, 3 without), and the one-off repairs
+// of the bar code and the raw-material code run only where their order is
+// built; elsewhere their marker waits.
+TEST_F(Rebuild, StockRepairsAndTheRawMaterialOrderNumber) {
+  auto first = [](const char* field) { return FirstText("24\\11\\as", field).substr(0, 4); };
+  auto fill = [&] {
+    AddStock({{"A001", 1}});
+    auto t = Open("24\\11\\as", true);
+    ASSERT_TRUE(t->GoTop().ok());
+    if (t->FieldIndex("SUR") >= 0) (void)t->Put(t->FieldIndex("SUR"), Value("OLD"));
+    if (t->FieldIndex("KOD13DISP") >= 0) (void)t->Put(t->FieldIndex("KOD13DISP"), Value("5900"));
+    (void)t->Close();
+  };
+  Touch("SUR.TXT");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(runtime::Variables::Global().Get("I_SUR").num(), 3);
+  fill();
+  Touch("SUR_REP.TXT");
+  Touch("KOD13REP.TXT");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(first("SUR"), "A001") << "the raw-material repair belongs to its order";
+  EXPECT_FALSE(fs::exists("SUR_REP.TXT") || fs::exists("sur_rep.txt"));
+  EXPECT_TRUE(fs::exists("KOD13REP.TXT")) << "no bar code: its repair waits";
+
+  Touch("KOD13.TXT");
+  Touch("KOD13DIS.TXT");
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(runtime::Variables::Global().Get("I_SUR").num(), 4) << "after the bar-code order";
+  fill();
+  ASSERT_TRUE(Run());
+  EXPECT_TRUE(fs::exists("KOD13REP.TXT")) << "the plain bar-code order is not its branch";
+  Touch("BORLAN.TXT");  // orders the bar code with the warehouse
+  ASSERT_TRUE(Run());
+  EXPECT_FALSE(fs::exists("KOD13REP.TXT") || fs::exists("kod13rep.txt"));
+  EXPECT_EQ(first("KOD13"), "5900");
+
+  fs::remove("SUR.TXT");
+  Touch("SUR_REP.TXT");
+  runtime::Variables::Global().Set("I_SUR", Value(0));
+  ASSERT_TRUE(Run());
+  EXPECT_TRUE(fs::exists("SUR_REP.TXT")) << "no order on the raw-material code";
+  EXPECT_EQ(runtime::Variables::Global().Get("I_SUR").num(), 0);
+}
+
+// The chart of accounts whose first account number is one character long is
+// re-created; one with longer numbers is left as it is.
+TEST_F(Rebuild, ChartOfAccountsWithOneCharacterNumbersIsRecreated) {
+  ASSERT_TRUE(Run());
+  struct stat st {};
+  for (const auto& [number, recreated] : {std::pair{"1", true}, std::pair{"201", false}}) {
+    SCOPED_TRACE(number);
+    {
+      auto pk = Open("24\\11\\pk", true);
+      ASSERT_TRUE(pk->GoTop().ok());
+      ASSERT_TRUE(pk->Put(pk->FieldIndex("NRKON"), Value(number)).ok());
+      (void)pk->Close();
+    }
+    ASSERT_EQ(::stat("24/11/pk.dbf", &st), 0);
+    const auto before = st.st_ino;
+    ASSERT_TRUE(Run());
+    ASSERT_EQ(::stat("24/11/pk.dbf", &st), 0);
+    EXPECT_EQ(st.st_ino != before, recreated);
+    EXPECT_EQ(FirstText("24\\11\\pk", "NRKON").substr(0, 3), std::string(number) + std::string(3 - std::strlen(number), ' '));
+  }
+}
+
+// The rebuild for the month close ("BEZ_INIT_DBF") prepares the opening
+// balances and still rotates the operator log and asks its questions.
+TEST_F(Rebuild, ModeWithoutOpeningKeepsTheBalanceNoticeAndTheQuestions) {
+  std::vector<std::string> asked;
+  runtime::RegisterRoutine("OKNO", [&](const std::vector<Value>& a) {
+    asked.push_back(a[0].str());
+    return Value(false);
+  });
+  Touch("SCAL_O_D.TXT");
+  ASSERT_TRUE(Run("BEZ_INIT_DBF"));
+  EXPECT_TRUE(Noticed("BO miesiaca na as"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"24\\11: scalic zo, zd ?"}));
+  EXPECT_TRUE(fs::exists("SCAL_O_D.TX_"));
+  notices_.clear();
+  ASSERT_TRUE(Run(""));
+  EXPECT_FALSE(Noticed("BO miesiaca na as")) << "without a recount asked for";
+}
+
+// The notices of the order and settlement steps, "zaciagam" while the order
+// headers are filled again, and the station's settlement work copy.
+TEST_F(Rebuild, OrderAndSettlementStepsShowTheirNoticesAndMakeTheWorkCopy) {
+  Touch("PELCAR.TXT");  // the order headers' second order needs their WW field
+  store::testing::FakeContext ctx;
+  ctx.With("PELCAR.TXT");
+  for (const auto& [id, file] : {std::pair{"dowzam", "fv_zam/dow.dbf"}, std::pair{"dowodzam", "fv_zam/dowod.dbf"}}) {
+    fs::create_directories("fv_zam");
+    ASSERT_TRUE(store::DbfTable::Create(file, store::ToDbfFields(store::ResolveFields(*store::FindStoreTable(id), ctx))).ok());
+  }
+  runtime::set_var("WWW", Value("3"));
+  ASSERT_TRUE(Run()) << ::testing::PrintToString(std::vector<std::string>(notices_.end() - std::min<size_t>(notices_.size(), 6), notices_.end()));
+  for (const char* text : {"Indeksuje 11/24/dow - prosze czekac", "Indeksuje 11/24/dowod - prosze czekac", "Kopiuje",
+                           "zaciagam", "Uzgadniam rozrachunki ..."})
+    EXPECT_TRUE(Noticed(text)) << text << " " << ::testing::PrintToString(notices_);
+  ASSERT_TRUE(fs::exists("rob/fa_n01.dbf"));
+  auto work = Open("rob\\fa_n01");
+  EXPECT_EQ(work->FieldCount(), 14);
+  EXPECT_EQ(work->Field(work->FieldIndex("OBWN")).width, 14);
 }
 
 TEST_F(Rebuild, EveryTableOfThePeriodGetsItsOrders) {
@@ -433,6 +567,75 @@ TEST_F(Rebuild, OldTransferOrdersMoveToTheYearArchiveOnceThereAreMany) {
   EXPECT_EQ(archive->RecCount(), 10u);
   (void)archive->GoTop();
   EXPECT_EQ(runtime::Dtos(archive->Get(archive->FieldIndex("DATA")).date()), "20240901");
+}
+
+// Orders leave the transfer table only after the year archive holds them:
+// an archive that cannot be written stops the step with nothing removed, and
+// a stop between the archive and the removal is finished by the next run
+// without doubling the archive.
+TEST_F(Rebuild, TransferOrdersLeaveOnlyOnceTheArchiveHoldsThem) {
+  store::testing::FakeContext ctx;
+  ASSERT_TRUE(store::DbfTable::Create("PP.DBF", store::ToDbfFields(store::ResolveFields(*store::FindStoreTable("pp"), ctx)))
+                  .ok());
+  {
+    auto pp = Open("PP.DBF", true);
+    for (int i = 0; i < 201; ++i) {
+      ASSERT_TRUE(pp->AppendBlank().ok());
+      (void)pp->Put(pp->FieldIndex("DATA"), Value(runtime::Stod(i < 10 ? "20240901" : "20241110")));
+      (void)pp->Put(pp->FieldIndex("ODB"), Value(std::to_string(i)));
+    }
+    (void)pp->Close();
+  }
+  std::ofstream("PP2024.dbf", std::ios::binary) << "not a table";
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(Noticed("Plik PP2024 niedostepny")) << ::testing::PrintToString(notices_);
+  EXPECT_EQ(Open("PP.DBF")->RecCount(), 201u);
+
+  fs::remove("PP2024.dbf");
+  store::init_dbf::SetUpgradeProbe([](std::string_view stage) {
+    if (stage == "archived") throw std::runtime_error("stopped");
+  });
+  EXPECT_THROW(Run(), std::runtime_error);
+  store::init_dbf::SetUpgradeProbe({});
+  runtime::WorkAreas::Global().CloseAll();
+  ASSERT_TRUE(store::init_dbf::OpenInArea(1, "firma", "firma", true, 1).ok());
+  EXPECT_EQ(Open("PP.DBF")->RecCount(), 201u) << "nothing removed before the archive was written";
+  EXPECT_EQ(Open("PP2024.dbf")->RecCount(), 10u);
+  ASSERT_TRUE(Run());
+  EXPECT_EQ(Open("PP.DBF")->RecCount(), 191u);
+  EXPECT_EQ(Open("PP2024.dbf")->RecCount(), 10u) << "the archive is not doubled";
+}
+
+// Files another station has open are not deleted or replaced under it: an
+// index of the period, or the stock the "3" merge would rename over; the
+// rebuild says which file and stops.
+TEST_F(Rebuild, FilesInUseAreNotDeletedOrReplaced) {
+  ASSERT_TRUE(Run());
+  {
+    std::unique_ptr<store::NtxIndex> held;
+    ASSERT_TRUE(store::NtxIndex::Open("24/11/dow1.ntx", false, &held).ok());
+    struct stat before {};
+    ASSERT_EQ(::stat("24/11/dow1.ntx", &before), 0);
+    EXPECT_FALSE(Run());
+    EXPECT_TRUE(Noticed("Plik 24\\11\\dow1.ntx niedostepny")) << ::testing::PrintToString(notices_);
+    struct stat after {};
+    ASSERT_EQ(::stat("24/11/dow1.ntx", &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the open index is the one on disk";
+  }
+  ASSERT_TRUE(Run());
+  AddStock({{"A", 1}, {"A", 2}});
+  runtime::set_var("WWW", Value("3"));
+  std::unique_ptr<store::DbfTable> other;
+  store::init_dbf::SetUpgradeProbe([&](std::string_view stage) {
+    if (stage == "merged") other = Open("24\\11\\as");  // another station opens the stock
+  });
+  notices_.clear();
+  EXPECT_FALSE(Run());
+  store::init_dbf::SetUpgradeProbe({});
+  EXPECT_TRUE(Noticed("Plik 24\\11\\as niedostepny")) << ::testing::PrintToString(notices_);
+  EXPECT_FALSE(fs::exists("24/11/ass.dbf"));
+  other.reset();
+  EXPECT_EQ(StockItems(), (std::vector<std::string>{"A", "A"})) << "the stock was not replaced";
 }
 
 TEST_F(Rebuild, ArgumentThreeSumsDuplicateStockRecords) {

@@ -99,4 +99,24 @@ TEST_F(CatalogContext, FirmStockAndVariablesComeFromTheOpenStore) {
 }
 
 }  // namespace
+// Firm-name words count the same written plainly or letter-spaced, in any
+// case, anywhere in the text; a spaced-out word is not found by its halves.
+TEST(FirmTextHasWord, PlainAndLetterSpacedSpellings) {
+  const struct {
+    const char* text;
+    const char* word;
+    bool found;
+  } cases[] = {
+      {"HURTOWNIA KELSAN SP. Z O.O.", "KELSAN", true},
+      {"Hurtownia K E L S A N", "KELSAN", true},
+      {"k e l s a n", "KELSAN", true},
+      {"T O R V E X  S.A.", "TORVEX", true},
+      {"HURTOWNIA TELMAR", "TELMAR", true},
+      {"KELS AN", "KELSAN", false},
+      {"K E L S A", "KELSAN", false},
+      {"HURTOWNIA", "OMIKA", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FirmTextHasWord(c.text, c.word), c.found) << c.text << " / " << c.word;
+}
+
 }  // namespace serwis::store

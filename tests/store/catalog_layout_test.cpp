@@ -348,9 +348,16 @@ TEST(CatalogLayout, PackagingReturnFieldsNeedThePelcarVariantAndTheSetting) {
   plain_marker.variables["J_NAZWA"] = runtime::Value("OPAKOWANIA");
   EXPECT_FALSE(has_group(Store("as", plain_marker)));
 
-  // Only added while the table does not carry them yet.
-  const std::vector<FieldSpec> old = {{"KOMU_WO", 'C', 8, 0}};
-  EXPECT_FALSE(has_group(Store("as", spaced, &old)));
+  // Added while the table does not carry them yet, and kept (with their
+  // data) while it does, whatever the settings say now.
+  std::vector<FieldSpec> old;
+  for (const FieldSpec& f : Store("as", spaced))
+    if (std::find(group.begin(), group.end(), f.name) != group.end()) old.push_back(f);
+  ASSERT_EQ(old.size(), group.size());
+  EXPECT_TRUE(has_group(Store("as", spaced, &old)));
+  EXPECT_TRUE(has_group(Store("as", no_setting, &old)));
+  const std::vector<FieldSpec> without = {{"MAG", 'C', 1, 0}};
+  EXPECT_FALSE(has_group(Store("as", no_setting, &without)));
 }
 
 TEST(CatalogLayout, DocumentHeaderVariants) {

@@ -1,4 +1,5 @@
 #include "store/init_dbf.h"
+#include "store/recorded_copy.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -476,8 +477,13 @@ TEST_F(InitDbfUpgrade, AnInterruptedUpgradeLeavesTheTableOrTheCopy) {
     const int in_table = records("24\\11\\zo.dbf");
     const int in_copy = records("xxx.dbf");
     EXPECT_TRUE(in_table == 2 || in_copy == 2) << in_table << " / " << in_copy;
+    // The next start puts a recorded copy back; afterwards the table holds
+    // every record and no copy is left.
+    (void)RestoreRecordedCopy();
+    EXPECT_EQ(records("24\\11\\zo.dbf"), 2);
+    EXPECT_FALSE(fs::exists("xxx.dbf"));
+    EXPECT_FALSE(fs::exists("xxx.txt"));
     // Start again from the old layout for the next stage.
-    fs::remove("xxx.dbf");
     MakeTable("{HH}\\zo", "zo", {{Value("K001")}, {Value("K002")}}, {{"NRBO", 'C', 30, 0}});
   }
 }

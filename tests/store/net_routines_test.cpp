@@ -95,6 +95,24 @@ TEST_F(NetRoutines, TworzSkipsAWorkFileInUseByAnotherStation) {
   EXPECT_TRUE(std::filesystem::exists("nowa.dbf"));
 }
 
+// A table another station has open is never deleted under it (deleting an
+// open file succeeds on this host): TWORZ says so and leaves it.
+TEST_F(NetRoutines, TworzLeavesATableInUseByAnotherStation) {
+  ASSERT_TRUE(TWORZ("nowa,KOD,C,5,0", true, 3));
+  std::unique_ptr<DbfTable> other;
+  ASSERT_TRUE(DbfTable::Open("nowa.dbf", false, &other).ok());
+  ASSERT_TRUE(other->AppendBlank().ok());
+  ASSERT_TRUE(other->Put(0, Value("AB")).ok());
+  ASSERT_TRUE(other->Unlock().ok());
+  EXPECT_FALSE(TWORZ("nowa,KOD,C,9,0", true, 3));
+  EXPECT_EQ(notices_.back(), "Plik nowa niedostepny");
+  other.reset();
+  std::unique_ptr<DbfTable> t;
+  ASSERT_TRUE(DbfTable::Open("nowa.dbf", false, &t).ok());
+  EXPECT_EQ(t->Field(0).width, 5) << "the old table stays";
+  EXPECT_EQ(t->RecCount(), 1u);
+}
+
 TEST_F(NetRoutines, NetUseRetriesOnceASecondWhileBusy) {
   ASSERT_TRUE(DbfTable::Create("firma.dbf", {{"NODB", 'C', 20, 0}}).ok());
   std::unique_ptr<DbfTable> other;
@@ -159,6 +177,36 @@ TEST_F(NetRoutines, LockRetriesFollowTheirTimes) {
   EXPECT_FALSE(ADD_REC(2));
   EXPECT_TRUE(NETERR());
   EXPECT_EQ(rounds, 4);
+}
+
+// Another station holds the lock of the record number the next append
+// takes: the append happens once and the retries only wait for that lock.
+TEST_F(NetRoutines, AddRecAppendsOnceWhenTheNewRecordsLockIsBusy) {
+  ASSERT_TRUE(DbfTable::Create("dow.dbf", {{"NRD", 'C', 8, 0}}).ok());
+  ASSERT_TRUE(NET_USE("dow", "", false, 1));
+  ASSERT_TRUE(ADD_REC(1));
+  UNLOCK();
+  std::unique_ptr<DbfTable> other;
+  ASSERT_TRUE(DbfTable::Open("dow.dbf", false, &other).ok());
+  ASSERT_TRUE(other->LockRecord(2).ok());
+  int rounds = 0;
+  SetRetryWait([&](double) {
+    if (++rounds == 3) (void)other->Unlock();
+  });
+  ASSERT_TRUE(ADD_REC(5));
+  DbfTable* t = CurrentDbf();
+  EXPECT_EQ(t->RecCount(), 2u) << "one blank record for one call";
+  EXPECT_EQ(t->RecNo(), 2u);
+  EXPECT_TRUE(t->RecordLocked(2));
+  ASSERT_TRUE(t->Put(0, Value("FV000001")).ok());
+  UNLOCK();
+  // Given up in time, it still leaves one record, never a second.
+  ASSERT_TRUE(other->LockRecord(3).ok());
+  rounds = 0;
+  SetRetryWait([&](double) { ++rounds; });
+  EXPECT_FALSE(ADD_REC(1));
+  EXPECT_TRUE(NETERR());
+  EXPECT_EQ(CurrentDbf()->RecCount(), 3u);
 }
 
 TEST_F(NetRoutines, FileHelpers) {
