@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/file_lock.h"
 #include "store/dbf_table.h"
+#include "store/return_if_error.h"
 
 namespace serwis::store {
 namespace {
@@ -83,6 +85,34 @@ Status CheckRecordCount(int fd, const std::string& path, const DbfHeader& header
   if (s.ok()) s = Judge(fd, path, header, c);
   platform::UnlockRange(fd, kLockBase, 1);
   return s;
+}
+
+Status RepairRecordCount(const std::string& path, bool* repaired, std::string* note) {
+  *repaired = false;
+  int fd = platform::OpenLocked(path.c_str(), /*exclusive=*/true);
+  if (fd < 0) return Status::Ok();  // held elsewhere or missing: the opening says so
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0) return Status::IoError(path + ": " + strerror(errno));
+  std::string head(size_t(std::min<std::uint64_t>(std::uint64_t(st.st_size), 65535 + 1)), '\0');
+  if (!ReadAt(fd, head.data(), head.size(), 0)) return Status::Ok();
+  DbfHeader h;
+  if (!DecodeHeader(head, &h).ok() || h.record_length == 0) return Status::Ok();
+  Counts c;
+  RETURN_IF_ERROR(ReadCounts(fd, path, h, &c));
+  if (Judge(fd, path, h, c).ok()) return Status::Ok();
+  if (c.complete > 0xFFFFFFFFu) return Status::Invalid("table " + path + " damaged: too large to count");
+  const std::uint32_t n = std::uint32_t(c.complete);
+  const unsigned char b[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                              static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+  if (::pwrite(fd, b, 4, 4) != 4 || ::fsync(fd) != 0)
+    return Status::IoError("cannot write " + path + ": " + strerror(errno));
+  *repaired = true;
+  *note = path + ": licznik rekordow " + std::to_string(c.header) + " -> " + std::to_string(n);
+  return Status::Ok();
 }
 
 }  // namespace serwis::store

@@ -21,4 +21,13 @@ namespace serwis::store {
 // station can be appending.
 Status CheckRecordCount(int fd, const std::string& path, const DbfHeader& header, bool exclusive);
 
+// The rebuild's repair of a count the file does not bear out: with the table
+// held exclusively, the header's count is set to the complete records the
+// file holds (records written past an old count are kept; a record cut short
+// at the end is left out, as no reader could use it). Only the four count
+// bytes change. Sets *repaired and *note ("... licznik rekordow 18 -> 17")
+// when it changed the count; a table another station holds, a missing file
+// or a header it cannot read is left alone (its opening reports it).
+Status RepairRecordCount(const std::string& path, bool* repaired, std::string* note);
+
 }  // namespace serwis::store

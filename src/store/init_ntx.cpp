@@ -15,6 +15,7 @@
 #include "store/catalog_context.h"
 #include "store/catalog_indexes.h"
 #include "store/catalog_layout.h"
+#include "store/dbf_record_count.h"
 #include "store/init_dbf.h"
 #include "store/init_dbf_internal.h"
 #include "store/init_ntx_internal.h"
@@ -378,6 +379,26 @@ int CountExportDescriptions(const std::string& hh) {
 std::string Hh(const platform::DateTime& d) { return runtime::STR2(d.year % 100) + "\\" + runtime::STR2(d.month); }
 
 // The rebuild proper (steps before the opening).
+// A record count that a stop left wrong (an append cut off between the
+// record and the count) keeps every job from opening the table. The rebuild,
+// holding each table alone, sets the count to the records the file holds and
+// leaves a trace in error.log.
+void RepairRecordCounts(const std::string& hh) {
+  for (const platform::FolderEntry& e : platform::list_folder(hh, "*.DBF")) {
+    if (e.is_folder) continue;
+    const std::string dos = hh + "\\" + e.name;
+    bool repaired = false;
+    std::string note;
+    const Status s = RepairRecordCount(platform::to_host_path(dos), &repaired, &note);
+    if (!s.ok()) {
+      runtime::AppendErrorLog(s.message(), "INIT_NTX");
+    } else if (repaired) {
+      Notice("Poprawiam licznik rekordow w pliku " + dos, 2);
+      runtime::AppendErrorLog(note, "INIT_NTX");
+    }
+  }
+}
+
 bool Rebuild(bool without_opening) {
   auto& areas = runtime::WorkAreas::Global();
   // 1.
@@ -417,6 +438,7 @@ bool Rebuild(bool without_opening) {
   SetRunVar("HH", Value(hh));
   (void)platform::make_folder(hh.substr(0, 2));
   (void)platform::make_folder(hh);
+  RepairRecordCounts(hh);
   // 5-6.
   ClearOldWorkFiles(hh);
   SetRunVar("PLIK", Value("rob\\wydruk" + Station2() + ".prn"));
