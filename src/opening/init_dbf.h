@@ -18,9 +18,9 @@ enum class InitDbfResult {
 // Opens the store for the period in the firm record, or for `period`
 // ("yy\mm") when given. Reads the run variables STACJA, WWW and the saved
 // settings it honours, and sets the variables the jobs rely on (HH, PLIK,
-// JEST_KOD13, LEN_KOD13, ...). Notices, sign-out, the index rebuild and the
-// installation hooks are reached by name (_OKNO_, OUT_NET, INIT_NTX, ...);
-// a name nobody registered is skipped.
+// JEST_KOD13, LEN_KOD13, ...). Notices are message windows; sign-out, the
+// index rebuild and the installation hooks are reached by name (OUT_NET,
+// INIT_NTX, ...), so a name nobody registered is skipped.
 InitDbfResult INIT_DBF(std::string_view period = {});
 
 }  // namespace serwis::store

@@ -16,6 +16,7 @@
 #include "opening/init_dbf_internal.h"
 #include "store/net_routines.h"
 #include "opening/recorded_copy.h"
+#include "ui/message_window.h"
 
 namespace serwis::store::init_dbf {
 
@@ -86,9 +87,7 @@ Value CallIfRegistered(std::string_view name, const std::vector<Value>& args) {
   return runtime::CallHook(name, args);
 }
 
-void Notice(const std::string& text, double seconds) {
-  CallIfRegistered("_OKNO_", {Value(text), Value(seconds)});
-}
+void Notice(const std::string& text, double seconds) { ui::OKNO_(text, seconds); }
 
 void Unavailable(std::string_view dos_file) {
   Notice("Plik " + std::string(dos_file) + " niedostepny");

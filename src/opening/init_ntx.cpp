@@ -19,6 +19,7 @@
 #include "opening/init_dbf_internal.h"
 #include "opening/init_ntx_internal.h"
 #include "store/net_routines.h"
+#include "ui/message_window.h"
 #include "opening/recorded_copy.h"
 
 namespace serwis::store {
@@ -521,9 +522,7 @@ void AfterOpening(const std::string& hh) {
   if (!op.empty() && op[0].size > 0 && hh == Hh(today) && !FILE_X(log) && !platform::file_date(log, &unused))
     CallIfRegistered("KAS_KANTY");
   auto ask = [&](const char* marker, const std::string& question, const char* routine, const char* renamed) {
-    const Value answer = CallIfRegistered("OKNO", {Value(question), Value("N")});
-    const bool yes = answer.is_logical() && answer.logical();
-    if (yes) {
+    if (ui::OKNO(question, "N")) {
       CallIfRegistered(routine);
     } else {
       (void)platform::delete_file(renamed);

@@ -10,9 +10,10 @@ namespace serwis::store {
 
 // Without a mode: rebuild, then open the store (INIT_DBF); true when it is
 // open. A mode beginning with "BEZ_INIT_DBF": rebuild only and leave the
-// tables closed for the caller. Notices and the routines of other parts of
-// the system (recount, production indexes, reconciliations) are reached by
-// name and skipped when nobody registered them. `ended` (when given) is set
+// tables closed for the caller. Notices and questions are message windows;
+// the routines of other parts of the system (recount, production indexes,
+// reconciliations) are reached by name and skipped when nobody registered
+// them. `ended` (when given) is set
 // when the opening ended the program itself (it signed out already).
 bool INIT_NTX(std::string_view mode = {}, bool* ended = nullptr);
 

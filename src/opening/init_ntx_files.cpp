@@ -24,6 +24,7 @@
 #include "opening/init_ntx.h"
 #include "opening/init_ntx_internal.h"
 #include "store/net_routines.h"
+#include "ui/message_window.h"
 
 namespace serwis::store::init_ntx {
 
@@ -71,7 +72,7 @@ bool DeleteFiles(const std::string& folder, const std::string& pattern,
   return true;
 }
 
-void Progress(const std::string& text) { CallIfRegistered("_OKNO_", {Value(text), Value("")}); }
+void Progress(const std::string& text) { ui::OKNO_PROGRESS(text); }
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "store/dbf_table.h"
 #include "opening/init_dbf_internal.h"
 #include "store/net_routines.h"
+#include "ui/message_window.h"
 
 namespace serwis::store {
 namespace {
@@ -51,10 +52,7 @@ class InitDbf : public ::testing::Test {
     runtime::Variables::Global().DeclarePublic("WWW", Value(""));
     runtime::ClearRoutines();
     SetRetryWait([](double) {});  // a busy table is reported without waiting
-    runtime::RegisterRoutine("_OKNO_", [this](const std::vector<Value>& a) {
-      notices_.push_back(a.empty() ? "" : a[0].str());
-      return Value(true);
-    });
+    ui::SetMessageWindowLog([this](std::string_view text) { notices_.emplace_back(text); });
     runtime::RegisterRoutine("OUT_NET", [this](const std::vector<Value>&) {
       ++sign_outs_;
       return Value(true);
@@ -71,6 +69,7 @@ class InitDbf : public ::testing::Test {
     MakeTable("zn", "zn");
   }
   void TearDown() override {
+    ui::SetMessageWindowLog({});
     runtime::WorkAreas::Global().CloseAll();
     runtime::ClearRoutines();
     runtime::Variables::Global().Clear();
@@ -256,10 +255,6 @@ TEST_F(InitDbf, MissingStockIndexOrNarrowBarCodeHandsOverToTheRebuild) {
   // Without a rebuild to hand over to, the stock counts as unavailable.
   runtime::WorkAreas::Global().CloseAll();
   runtime::ClearRoutines();
-  runtime::RegisterRoutine("_OKNO_", [this](const std::vector<Value>& a) {
-    notices_.push_back(a[0].str());
-    return Value(true);
-  });
   EXPECT_EQ(INIT_DBF(), InitDbfResult::kFailed);
   EXPECT_EQ(notices_, std::vector<std::string>{"Plik 24\\11\\as niedostepny"});
 }

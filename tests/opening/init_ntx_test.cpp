@@ -59,6 +59,13 @@ class Rebuild : public StoreFolder {
     }
     (void)t->Close();
   }
+  // The questions asked, each with the answer given ("... [T/N] N").
+  std::vector<std::string> Asked() const {
+    std::vector<std::string> out;
+    for (const auto& n : notices_)
+      if (n.find(" [T/N] ") != std::string::npos) out.push_back(n);
+    return out;
+  }
   static std::vector<std::string> StockItems() {
     std::vector<std::string> out;
     auto t = Open("24\\11\\as");
@@ -205,15 +212,11 @@ TEST_F(Rebuild, ChartOfAccountsWithOneCharacterNumbersIsRecreated) {
 // The rebuild for the month close ("BEZ_INIT_DBF") prepares the opening
 // balances and still rotates the operator log and asks its questions.
 TEST_F(Rebuild, ModeWithoutOpeningKeepsTheBalanceNoticeAndTheQuestions) {
-  std::vector<std::string> asked;
-  runtime::RegisterRoutine("OKNO", [&](const std::vector<Value>& a) {
-    asked.push_back(a[0].str());
-    return Value(false);
-  });
   Touch("SCAL_O_D.TXT");
+  platform::keyboard_push("N");
   ASSERT_TRUE(Run("BEZ_INIT_DBF"));
   EXPECT_TRUE(Noticed("BO miesiaca na as"));
-  EXPECT_EQ(asked, (std::vector<std::string>{"24\\11: scalic zo, zd ?"}));
+  EXPECT_EQ(Asked(), (std::vector<std::string>{"24\\11: scalic zo, zd ? [T/N] N"}));
   EXPECT_TRUE(fs::exists("SCAL_O_D.TX_"));
   notices_.clear();
   ASSERT_TRUE(Run(""));
@@ -436,32 +439,30 @@ TEST_F(Rebuild, UnfinishedMonthClosesAreShownBeforeTheRebuild) {
   EXPECT_GE(ScreensShowing("MASZ ZLE ZAMKNIETY MIESIAC"), 1);
   EXPECT_GE(ScreensShowing("Rok 2024  miesiac 10"), 1);
   EXPECT_GE(ScreensShowing("Zmien biezacy okres i jeszcze raz zamknij"), 1);
-  // Not when the caller reopens the tables itself.
+  // Not when the caller reopens the tables itself (the first display is
+  // wiped, as the rebuild's notices would otherwise still show it).
   screens_.clear();
+  platform::screen().clear();
   ASSERT_TRUE(Run());
   EXPECT_EQ(ScreensShowing("MASZ ZLE ZAMKNIETY MIESIAC"), 0);
 }
 
 TEST_F(Rebuild, ReconciliationQuestionsRunTheirJobOrPutTheMarkerAside) {
-  std::vector<std::string> asked, ran;
-  std::string answer = "N";
-  runtime::RegisterRoutine("OKNO", [&](const std::vector<Value>& a) {
-    asked.push_back(a[0].str());
-    return Value(answer == "T");
-  });
+  std::vector<std::string> ran;
   runtime::RegisterRoutine("SCAL_ZO_ZD", [&](const std::vector<Value>&) {
     ran.push_back("SCAL_ZO_ZD");
     return Value(true);
   });
   Touch("SCAL_O_D.TXT");
   Touch("SCAL_O_D.TX_");
+  platform::keyboard_push("N");
   ASSERT_TRUE(Run(""));
-  EXPECT_EQ(asked, (std::vector<std::string>{"24\\11: scalic zo, zd ?"}));
+  EXPECT_EQ(Asked(), (std::vector<std::string>{"24\\11: scalic zo, zd ? [T/N] N"}));
   EXPECT_TRUE(ran.empty());
   EXPECT_FALSE(fs::exists("SCAL_O_D.TXT"));
   EXPECT_TRUE(fs::exists("SCAL_O_D.TX_"));
   Touch("SCAL_O_D.TXT");
-  answer = "T";
+  platform::keyboard_push("T");
   ASSERT_TRUE(Run(""));
   EXPECT_EQ(ran, (std::vector<std::string>{"SCAL_ZO_ZD"}));
   EXPECT_TRUE(fs::exists("SCAL_O_D.TXT"));
