@@ -35,4 +35,10 @@ const StoreArea* FindStoreArea(int area) {
   return nullptr;
 }
 
+const StoreArea* FindAreaOfTable(std::string_view table) {
+  for (const StoreArea& a : StoreAreas())
+    if (a.table == table) return &a;
+  return nullptr;
+}
+
 }  // namespace serwis::store

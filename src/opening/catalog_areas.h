@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "opening/catalog_rule.h"
@@ -26,5 +27,8 @@ const std::vector<StoreArea>& StoreAreas();
 
 // The entry of an area number; null when the store does not use it.
 const StoreArea* FindStoreArea(int area);
+// The area a table (id of the layout and index catalogues) is opened in;
+// null when the opening does not open it.
+const StoreArea* FindAreaOfTable(std::string_view table);
 
 }  // namespace serwis::store

@@ -1,5 +1,6 @@
 #include "opening/catalog_indexes.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "opening/catalog_layout.h"
@@ -43,6 +44,12 @@ IndexEntry Plain(std::string table, int area, std::string file, std::string key,
                     {IndexKey{Rule(), std::move(key)}}};
 }
 
+// An order the opening takes only when its file is there.
+IndexEntry WhenPresent(IndexEntry entry) {
+  entry.opened_when_present = true;
+  return entry;
+}
+
 std::string Upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -80,8 +87,8 @@ const std::vector<IndexEntry>& IndexCatalogue() {
       Plain("zf", 203, "{HH}\\zf", "odb"),
       Plain("zn", 204, "zn", "odb"),
       // Station document buffer and its QR codes.
-      {"dd", 4, "rob\\d{NN}", false, Rule(),
-       {{BufferByPrice(), "mag+indeks+STR(cena,10,2)+lp"}, {Rule(), "mag+indeks+lp"}}},
+      WhenPresent({"dd", 4, "rob\\d{NN}", false, Rule(),
+                   {{BufferByPrice(), "mag+indeks+STR(cena,10,2)+lp"}, {Rule(), "mag+indeks+lp"}}}),
       Plain("dd_qr", 14, "rob\\dd_qr{NN}", "mag+indeks+STR(RECNO(),4)", Marker("KOD_QR.TXT")),
       // Documents.
       Plain("dow", 5, "{HH}\\dow1", "rd+nrd+lp"),
@@ -90,7 +97,7 @@ const std::vector<IndexEntry>& IndexCatalogue() {
       Plain("dow_qr", 15, "{HH}\\dow_qr1", "rd+nrd+mag+indeks+STR(RECNO(),6)"),
       Plain("dowod", 6, "{HH}\\dowod1", "rd+nrd+STR(RECNO(),6)"),
       Plain("dowod", 6, "{HH}\\dowod2", "DTOS(data)+r_p+s_z+rd+nrd+STR(RECNO(),6)"),
-      Plain("dowod", 6, "{HH}\\dowod3", "UPPER(odbiorc1)+STR(RECNO(),5)", Marker("KELNER.TXT")),
+      WhenPresent(Plain("dowod", 6, "{HH}\\dowod3", "UPPER(odbiorc1)+STR(RECNO(),5)", Marker("KELNER.TXT"))),
       // Settlements.
       Plain("fa_n", 7, "{HH}\\fa_N", "rd+nrd+STR(RECNO(),6)"),
       Plain("fa_n", 7, "{HH}\\fa_N_",
@@ -151,6 +158,23 @@ std::vector<IndexPlan> PlanIndexes(std::string_view table, const LayoutContext& 
                               ResolveFileName(file, context.Period(), station), key->expression});
   }
   return plans;
+}
+
+std::vector<std::string> OpeningOrders(std::string_view table, const LayoutContext& context,
+                                       const std::vector<FieldSpec>* existing, int station) {
+  const std::string wanted = Upper(table);
+  std::vector<std::string> planned;
+  for (const IndexPlan& plan : PlanIndexes(table, context, existing, station)) planned.push_back(plan.file);
+  std::vector<std::string> files;
+  for (const IndexEntry& entry : IndexCatalogue()) {
+    if (Upper(entry.table) != wanted || entry.numbered) continue;
+    const std::string file = ResolveFileName(entry.file, context.Period(), station);
+    const bool wanted_here = entry.opened_when_present
+                                 ? context.HasMarker(file + ".ntx")
+                                 : std::find(planned.begin(), planned.end(), file) != planned.end();
+    if (wanted_here) files.push_back(file);
+  }
+  return files;
 }
 
 }  // namespace serwis::store

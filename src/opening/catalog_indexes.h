@@ -29,6 +29,9 @@ struct IndexEntry {
   bool numbered = false;
   Rule built_when;  // default: always
   std::vector<IndexKey> keys;
+  // The opening takes this order only when its file is there (and then
+  // whatever the rule says); the table's other orders must be there.
+  bool opened_when_present = false;
 };
 
 // Every index file in rebuild order.
@@ -48,5 +51,13 @@ struct IndexPlan {
 // table's current layout (rules such as "the table has KOD13" look at it).
 std::vector<IndexPlan> PlanIndexes(std::string_view table, const LayoutContext& context,
                                    const std::vector<FieldSpec>* existing, int station);
+
+// The index files (without extension) the store opening opens on a table,
+// in order: the planned orders, where an order the opening takes only when
+// present is taken by its file's presence instead of its rule. `existing` is
+// the open table's layout. Numbered orders are not covered: the opening runs
+// through their files itself.
+std::vector<std::string> OpeningOrders(std::string_view table, const LayoutContext& context,
+                                       const std::vector<FieldSpec>* existing, int station);
 
 }  // namespace serwis::store

@@ -10,25 +10,6 @@ using namespace catalog_rules;
 
 const std::vector<TableLayout>& WorkTables() {
   static const std::vector<TableLayout> tables = {
-      // Chart of accounts (month close)
-      {"pk", "{HH}\\pk", "pk", 10, "month close",
-       {
-           {"NRKON", 'C', 16, 0},
-           {"CZLON", 'N', 1, 0},
-           {"POZIOM", 'N', 1, 0},
-           {"NAZWA", 'C', 32, 0},
-           {"KONTYP", 'N', 1, 0},
-           {"MAJWYN", 'C', 1, 0},
-           {"BOWN", 'N', 15, 2},
-           {"BOMA", 'N', 15, 2},
-           {"OBNAWN", 'N', 15, 2},
-           {"OBNAMA", 'N', 15, 2},
-           {"OBWN", 'N', 15, 2},
-           {"OBMA", 'N', 15, 2},
-           {"POWN", 'N', 15, 2},
-           {"POMA", 'N', 15, 2},
-           {"SK_WN", 'N', 15, 2},
-       }},
       // Copied delivery-note lines, in the folder of the period being opened
       {"dow_wz", "{HH}\\dow_wz", "dow_wz", 100, "month close",
        {

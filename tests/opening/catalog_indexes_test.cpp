@@ -192,6 +192,40 @@ TEST(CatalogIndexes, EveryKeyNamesFieldsOfItsTableInItsArea) {
   }
 }
 
+// The opening takes a table's planned orders; an order it takes only when
+// present goes by its file, not by its rule, and the others are taken
+// whether their files are there or not (a missing one fails the opening).
+TEST(CatalogIndexes, OpeningTakesThePlannedOrdersAndOptionalOnesByTheirFiles) {
+  using Files = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string table;
+    std::vector<std::string> markers;
+    Files orders;
+  };
+  const Case cases[] = {
+      {"documents", "dow", {}, {"24\\11\\dow1", "24\\11\\dow2", "24\\11\\dow3"}},
+      {"headers without the third order", "dowod", {}, {"24\\11\\dowod1", "24\\11\\dowod2"}},
+      {"headers: marker but no file", "dowod", {"KELNER.TXT"}, {"24\\11\\dowod1", "24\\11\\dowod2"}},
+      {"headers: file left without its marker", "dowod", {"24\\11\\dowod3.ntx"},
+       {"24\\11\\dowod1", "24\\11\\dowod2", "24\\11\\dowod3"}},
+      {"settlements, upper-case file name kept", "fa_n", {}, {"24\\11\\fa_N", "24\\11\\fa_N_"}},
+      {"history", "fa_nx", {}, {"24\\11\\fa_nx"}},
+      {"buffer without its order file", "dd", {}, {}},
+      {"buffer with it", "dd", {"rob\\d03.ntx"}, {"rob\\d03"}},
+      {"QR buffer without the marker", "dd_qr", {}, {}},
+      {"QR buffer with it", "dd_qr", {"KOD_QR.TXT"}, {"rob\\dd_qr03"}},
+      {"batches", "partia20", {"PARTIA20.TXT"}, {"partia20", "partia21"}},
+      {"currencies", "p23", {"24\\11\\p23.dbf"}, {"24\\11\\p23"}},
+      {"stock is numbered and run by the opening itself", "as", {}, {}},
+  };
+  for (const Case& c : cases) {
+    FakeContext ctx;
+    for (const std::string& m : c.markers) ctx.With(m);
+    EXPECT_EQ(OpeningOrders(c.table, ctx, nullptr, 3), c.orders) << c.what;
+  }
+}
+
 TEST(CatalogAreas, AreasAgreeWithLayoutsAndIndexes) {
   FakeContext ctx;
   const std::vector<FieldSpec> none;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -92,6 +94,20 @@ TEST(CatalogLayout, EveryLayoutIsCreatableInPlainAndFullInstallations) {
       ExpectCreatable(layout, plain, "plain");
       ExpectCreatable(layout, full, "full");
       ExpectCreatable(layout, old_period, "full, old period");
+    }
+  }
+}
+
+// A table is declared once: a second declaration of the same file (in the
+// same catalogue or in the other) would let creation and upgrade drift apart.
+TEST(CatalogLayout, EveryFileIsDeclaredByOneLayout) {
+  std::map<std::string, std::string> declared;  // upper-case file -> id
+  for (const auto* tables : {&StoreTables(), &WorkTables()}) {
+    for (const TableLayout& layout : *tables) {
+      std::string file = layout.file;
+      for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const auto [at, fresh] = declared.emplace(file, layout.id);
+      EXPECT_TRUE(fresh) << layout.file << " declared by " << at->second << " and " << layout.id;
     }
   }
 }
