@@ -16,7 +16,7 @@
 #include "runtime/conversions.h"
 #include "runtime/expression.h"
 #include "runtime/work_area.h"
-#include "store/catalog_rule.h"
+#include "opening/catalog_rule.h"
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
 #include "ui/message_window.h"

@@ -4,7 +4,7 @@
 
 #include "export/export_text.h"
 #include "runtime/conversions.h"
-#include "store/catalog_rule.h"
+#include "opening/catalog_rule.h"
 
 namespace serwis::export_ {
 namespace {

@@ -51,8 +51,7 @@ void RegisterPdfWriter() {
   });
 }
 
-// The message windows, for code that reaches them by name (the store's
-// opening steps report through _OKNO_).
+// The message windows, for code that reaches them by name.
 void RegisterMessageWindows() {
   runtime::RegisterRoutine("_OKNO_", [](const std::vector<runtime::Value>& args) {
     std::string text = !args.empty() && args[0].is_char() ? args[0].str() : "";

@@ -10,10 +10,10 @@
 #include "startup/command_line.h"
 #include "startup/entry.h"
 #include "startup/sign_in.h"
-#include "startup/stock_duplicates.h"
-#include "store/init_dbf.h"
-#include "store/init_dbf_internal.h"
-#include "store/init_ntx.h"
+#include "opening/stock_duplicates.h"
+#include "opening/init_dbf.h"
+#include "opening/table_steps.h"
+#include "opening/init_ntx.h"
 #include "store/mem_file.h"
 #include "store/net_routines.h"
 
@@ -132,7 +132,7 @@ void RegisterStoreRoutines() {
     }
     return Value(false);
   });
-  runtime::RegisterRoutine("AS_DUBLOWANE", [](const std::vector<Value>&) { return Value(AS_DUBLOWANE()); });
+  runtime::RegisterRoutine("AS_DUBLOWANE", [](const std::vector<Value>&) { return Value(store::AS_DUBLOWANE()); });
   for (const char* name : {"WZ_WEDAK", "RR_KROWA", "INIT_DBF_AKC", "OTB_RWZ_N", "HELVAN_ZAM", "MIESIAC_WAL",
                            "UZGODNIJ_FA_N", "GAZETKA1"})
     RegisterHarmless(name);

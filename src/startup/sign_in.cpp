@@ -15,13 +15,13 @@
 #include "runtime/work_area.h"
 #include "startup/command_line.h"
 #include "startup/entry.h"
-#include "store/catalog_context.h"
-#include "store/catalog_layout.h"
+#include "opening/catalog_context.h"
+#include "opening/catalog_layout.h"
 #include "store/dbf_table.h"
-#include "store/init_dbf_internal.h"
+#include "opening/table_steps.h"
 #include "store/mem_file.h"
 #include "store/net_routines.h"
-#include "store/recorded_copy.h"
+#include "opening/recorded_copy.h"
 #include "store/table_utilities.h"
 #include "ui/message_window.h"
 
@@ -290,12 +290,12 @@ bool OUT_NET() {
     const platform::DateTime d = platform::now();
     if (sd::TextVar("HH") == Two(d.year) + "\\" + Two(d.month)) {
       for (int n = 1; n <= 9; ++n)
-        if (n != 2) sd::CallIfRegistered("AUTO_GG", {Value(std::to_string(n))});
+        if (n != 2) runtime::CallHook("AUTO_GG", {Value(std::to_string(n))});
       runtime::Table* buffer = areas.TableAt(4);
       if (buffer != nullptr && buffer->RecCount() > 0) {
         (void)buffer->GoTop();
         const int ilosc = buffer->FieldIndex("ILOSC");
-        if (ilosc >= 0 && buffer->Get(ilosc).num() != 0) sd::CallIfRegistered("REP_DOW_WITH_D");
+        if (ilosc >= 0 && buffer->Get(ilosc).num() != 0) runtime::CallHook("REP_DOW_WITH_D");
       }
     }
   }

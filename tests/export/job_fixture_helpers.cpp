@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "runtime/conversions.h"
-#include "store/catalog_context.h"
-#include "store/catalog_indexes.h"
-#include "store/catalog_layout.h"
+#include "opening/catalog_context.h"
+#include "opening/catalog_indexes.h"
+#include "opening/catalog_layout.h"
 #include "store/dbf_table.h"
 #include "support/child_process.h"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "runtime/conversions.h"
-#include "store/catalog_context.h"
+#include "opening/catalog_context.h"
 
 namespace serwis::scenario {
 

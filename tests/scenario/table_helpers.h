@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "store/catalog_rule.h"
+#include "opening/catalog_rule.h"
 #include "store/dbf_table.h"
 
 namespace serwis::scenario {

@@ -5,8 +5,8 @@
 #include "runtime/conversions.h"
 #include "startup/entry.h"
 #include "startup/store_fixture.h"
-#include "store/catalog_layout.h"
-#include "store/catalog_test_context.h"
+#include "opening/catalog_layout.h"
+#include "opening/catalog_test_context.h"
 
 namespace serwis::startup {
 namespace {

@@ -22,6 +22,7 @@
 #include "startup/shared_variables.h"
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
+#include "ui/message_window.h"
 
 namespace serwis::startup::testing {
 
@@ -45,15 +46,14 @@ class StoreFolder : public ::testing::Test {
     DeclareSharedVariables();
     runtime::Variables::Global().DeclarePublic("WWW", runtime::Value(""));
     store::SetRetryWait([](double) {});
-    runtime::RegisterRoutine("_OKNO_", [this](const std::vector<runtime::Value>& a) {
-      notices_.push_back(a.empty() ? "" : a[0].str());
-      return runtime::Value(true);
-    });
+    ui::SetMessageWindowLog([this](std::string_view text) { notices_.emplace_back(text); });
     // Message windows drawn directly are seen while they wait.
     platform::set_read_observer([this](const char*, double) { screens_.push_back(platform::screen().text()); });
   }
   void TearDown() override {
     platform::set_read_observer({});
+    platform::clear_typeahead();
+    ui::SetMessageWindowLog({});
     runtime::WorkAreas::Global().CloseAll();
     runtime::ClearRoutines();
     runtime::Variables::Global().Clear();

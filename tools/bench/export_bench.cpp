@@ -27,7 +27,7 @@
 #include "runtime/work_area.h"
 #include "sample/sample_firm.h"
 #include "startup/shared_variables.h"
-#include "store/init_dbf.h"
+#include "opening/init_dbf.h"
 
 using namespace serwis;
 using Clock = std::chrono::steady_clock;

@@ -17,7 +17,7 @@
 #include "sample_period/sample_period.h"
 #include "startup/shared_variables.h"
 #include "startup/sign_in.h"
-#include "store/init_ntx.h"
+#include "opening/init_ntx.h"
 
 using namespace serwis;
 using Clock = std::chrono::steady_clock;

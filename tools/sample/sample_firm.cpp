@@ -7,9 +7,9 @@
 
 #include "runtime/conversions.h"
 #include "runtime/value.h"
-#include "store/catalog_context.h"
-#include "store/catalog_indexes.h"
-#include "store/catalog_layout.h"
+#include "opening/catalog_context.h"
+#include "opening/catalog_indexes.h"
+#include "opening/catalog_layout.h"
 #include "store/dbf_table.h"
 
 namespace serwis::sample {

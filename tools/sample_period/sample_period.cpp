@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/conversions.h"
-#include "store/catalog_layout.h"
+#include "opening/catalog_layout.h"
 #include "store/dbf_format.h"
 
 namespace serwis::sample {
