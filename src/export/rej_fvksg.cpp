@@ -23,7 +23,7 @@
 #include "ui/entry_form.h"
 #include "ui/menu.h"
 #include "ui/message_window.h"
-#include "ui/report_output.h"
+#include "ui/print/report_output.h"
 
 namespace serwis::export_ {
 namespace {
