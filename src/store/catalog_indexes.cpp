@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "runtime/conversions.h"
 #include "store/catalog_layout.h"
 
 namespace serwis::store {
@@ -43,11 +44,7 @@ IndexEntry Plain(std::string table, int area, std::string file, std::string key,
                     {IndexKey{Rule(), std::move(key)}}};
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using runtime::Upper;
 
 }  // namespace
 
