@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/screen.h"
 #include "runtime/call_registry.h"
+#include "runtime/run_state.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
 #include "startup/shared_variables.h"
@@ -39,9 +40,7 @@ class StoreFolder : public ::testing::Test {
     setenv("SERWIS_TODAY", "2024-11-15", 1);
     setenv("SERWIS_SCREEN", "headless", 1);
     fs::create_directories(dir_ / "C");
-    runtime::WorkAreas::Global().CloseAll();
-    runtime::Variables::Global().Clear();
-    runtime::ClearRoutines();
+    runtime::ResetRunState();
     DeclareSharedVariables();
     runtime::Variables::Global().DeclarePublic("WWW", runtime::Value(""));
     store::SetRetryWait([](double) {});
@@ -53,10 +52,7 @@ class StoreFolder : public ::testing::Test {
     platform::set_read_observer([this](const char*, double) { screens_.push_back(platform::screen().text()); });
   }
   void TearDown() override {
-    platform::set_read_observer({});
-    runtime::WorkAreas::Global().CloseAll();
-    runtime::ClearRoutines();
-    runtime::Variables::Global().Clear();
+    runtime::ResetRunState();
     fs::current_path(old_);
     fs::remove_all(dir_);
   }
