@@ -15,7 +15,7 @@
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
 #include "ui/message_window.h"
-#include "ui/report_output.h"
+#include "ui/print/report_output.h"
 
 namespace serwis::export_ {
 namespace {

@@ -241,6 +241,226 @@ bool OpenTotalled(const std::string& totalled) {
   return opened;
 }
 
+// Shows that a file could not be had; the export then ends without a result.
+bool Unavailable(const std::string& file) {
+  ui::OKNO_("Plik " + file + " niedostepny");
+  return false;
+}
+
+// The work records of the month: one per day and document, summing the
+// document's lines by rate. The lines are walked from the current position of
+// the line table in its current order, as the register is asked for.
+class MonthRecords {
+ public:
+  explicit MonthRecords(RegisterRun* run) : run_(*run) {
+    const std::string& hh = run_.settings.hh;
+    from_2011_ = hh >= "11";
+    gtu_period_ = hh > "20\\08";
+    month_ = int(runtime::Val(hh.substr(3, 2)));
+    ReadFilters();
+    ReadSwitches();
+    lines_ = AreaTable(kLineArea);
+    kinds_ = AreaTable(kKindArea);
+    headers_ = AreaTable(kHeaderArea);
+    header_jpk_ = HasField(headers_, "JPK_XX");
+    header_type_ = HasField(headers_, "TYP_DOK");
+  }
+
+  bool from_2011() const { return from_2011_; }
+  // Receipts stay apart instead of merging into one record per day.
+  bool keep_receipts() const { return keep_receipts_; }
+
+  std::vector<WorkRecord> Collect() {
+    if (lines_ == nullptr) return std::move(records_);
+    LineRows rows(lines_, !filters_.nazwa.empty());
+    for (uint32_t line : LinesFromPosition(lines_, &rows)) {
+      LineRow row = rows.Row(line);
+      RepairReceiptTax(&row);
+      if (Excluded(row)) continue;
+      const std::string kind_number = row.rd + row.nrd;
+      if (kind_number != previous_) StartDocument(row.rd, kind_number);
+      int y = 0, m = 0, d = 0;
+      runtime::SplitDate(row.data, &y, &m, &d);
+      if (m != month_) continue;
+      AddLine(row, RecordFor(row, kind_number));
+    }
+    return std::move(records_);
+  }
+
+ private:
+  void ReadFilters() {
+    filters_.from = VarDate("M_OD_DNIA"), filters_.to = VarDate("M_DO_DNIA");
+    filters_.kind = PadRight(VarText("M_RD", "   "), 3);
+    filters_.opa = AllTrim(VarText("M_OPA")), filters_.t_w_o_k = AllTrim(VarText("M_T_W_O_K"));
+    filters_.nazwa = AllTrim(VarText("M_NAZWA"));
+  }
+
+  // Installation switches: marker files and the firm's name.
+  void ReadSwitches() {
+    stored_values_ = store::FirmTextHasWord(run_.settings.firm_name, "TORVEX") ||
+                     store::FILE_X("RRR.TXT") || store::FILE_X("CONFIGFE.TXT") ||
+                     store::FILE_X("WALUTA.PLN") || store::FILE_X("KSG_WAL.TXT");
+    no_half_vat_ = store::FILE_X("50_50.---");
+    keep_receipts_ = store::FILE_X("KSG_SD1.TXT");
+  }
+
+  // A receipt line without a tax rate since 2011 gets its rate from the
+  // repair, which writes the line itself: it is positioned on first.
+  void RepairReceiptTax(LineRow* row) {
+    if (!from_2011_ || row->rd != "RU " || row->nb != "B" || row->podatek0.rfind("NP", 0) == 0)
+      return;
+    if (lines_->RecNo() != row->recno) (void)lines_->GoTo(row->recno);
+    KOR_RU(row->rd + row->nrd);
+    row->podatek0 = Text(lines_, "PODATEK0");
+    row->podatek = Number(lines_, "PODATEK");
+  }
+
+  // The filters of the register's form, then the period and the sale or
+  // purchase side.
+  bool Excluded(const LineRow& row) {
+    const Filters& f = filters_;
+    if (!KeepsKind(f, row.rd, row.s_z)) return true;
+    if (!f.opa.empty() && row.indeks.rfind(f.opa, 0) == 0) return true;
+    if (!f.t_w_o_k.empty()) {
+      const Goods& g = goods_.Get(row.mag + row.indeks);
+      if (g.found && g.t_w_o_k.rfind(f.t_w_o_k, 0) == 0) return true;
+    }
+    if (!f.nazwa.empty() && row.nazwa.find(f.nazwa) != std::string::npos) return true;
+    return row.data < f.from || row.data > f.to || (row.s_z != "S" && row.s_z != "Z");
+  }
+
+  // A new document: its kind (looked up once per kind) and its header.
+  void StartDocument(const std::string& rd, const std::string& kind_number) {
+    previous_ = kind_number;
+    doc_ = LineValueInput{};
+    const LineValueInput& kind = Kind(rd);
+    doc_.kind_r_p = kind.kind_r_p, doc_.kind_s_z = kind.kind_s_z;
+    doc_.kind_opis = kind.kind_opis;
+    if (headers_ != nullptr) {
+      (void)headers_->Seek(runtime::Value(kind_number), true);
+      if (headers_->Found()) run_.header_recno[kind_number] = headers_->RecNo();
+      if (!headers_->Eof()) {
+        doc_.odbiorca = Text(headers_, "ODBIORCA"), doc_.waluta = Text(headers_, "WALUTA");
+        doc_.kurs = Number(headers_, "KURS"), doc_.kurs_1 = Number(headers_, "KURS_1");
+      }
+    }
+    doc_.stored_values = stored_values_, doc_.no_half_vat = no_half_vat_;
+    PrepareDocument(doc_);
+  }
+
+  const LineValueInput& Kind(const std::string& rd) {
+    auto k = kind_cache_.find(rd);
+    if (k != kind_cache_.end()) return k->second;
+    LineValueInput kind;
+    if (kinds_ != nullptr && kinds_->Seek(runtime::Value(rd), true).ok() && kinds_->Found()) {
+      kind.kind_r_p = Text(kinds_, "R_P"), kind.kind_s_z = Text(kinds_, "S_Z");
+      kind.kind_opis = Text(kinds_, "OPIS");
+    }
+    return kind_cache_.emplace(rd, kind).first->second;
+  }
+
+  // The record of the line's day and document, made when first met.
+  WorkRecord& RecordFor(const LineRow& row, const std::string& kind_number) {
+    std::string key = runtime::Dtos(row.data);
+    key += kind_number;
+    size_t at;
+    if (key == last_key_) {
+      at = last_at_;
+    } else if (auto it = by_key_.find(key); it != by_key_.end()) {
+      at = it->second;
+    } else {
+      at = records_.size();
+      by_key_.emplace(key, at);
+      records_.push_back(NewRecord(row));
+    }
+    last_key_ = key, last_at_ = at;
+    return records_[at];
+  }
+
+  WorkRecord NewRecord(const LineRow& row) const {
+    WorkRecord r;
+    r.data = row.data, r.rd = row.rd, r.nrd = row.nrd, r.r_p = row.r_p, r.s_z = row.s_z;
+    r.odb = row.odb, r.kto = row.kto;
+    if (header_jpk_) {
+      std::string flags = PadRight(Text(headers_, "JPK_XX"), 20);
+      for (char& ch : flags) ch = (ch == 'T' || ch == '1') ? '1' : ' ';
+      r.jpk_xx = flags;
+    } else {
+      r.jpk_xx = std::string(20, ' ');
+    }
+    if (header_type_) r.typ_dok = PadRight(Text(headers_, "TYP_DOK"), 6);
+    return r;
+  }
+
+  // The line's value and tax into its rate's bucket; on the sale side since
+  // the goods-class period also the goods class.
+  void AddLine(const LineRow& row, WorkRecord& r) {
+    r.wartosc0 += runtime::NEWROUND(row.ilosc * row.cena0, 2);
+    doc_.wartosc = row.wartosc, doc_.podatek = row.podatek;
+    doc_.ilosc = row.ilosc, doc_.cena0 = row.cena0, doc_.dolar_i = row.dolar_i;
+    doc_.podatek0 = row.podatek0;
+    export_::AddLine(r, BucketOf(row.podatek0), LineValueOf(doc_), row.s_z == "S", row.nb == "N");
+    if (gtu_period_ && row.s_z == "S") {
+      const Goods& g = goods_.Get(row.mag + row.indeks);
+      if (g.found) MarkGoodsClass(r, g.gr_tow);
+    }
+  }
+
+  RegisterRun& run_;
+  bool from_2011_ = false, gtu_period_ = false;
+  int month_ = 0;
+  Filters filters_;
+  bool stored_values_ = false, no_half_vat_ = false, keep_receipts_ = false;
+  runtime::Table* lines_ = nullptr;
+  runtime::Table* kinds_ = nullptr;
+  runtime::Table* headers_ = nullptr;
+  bool header_jpk_ = false, header_type_ = false;
+
+  std::vector<WorkRecord> records_;
+  std::unordered_map<std::string, size_t> by_key_;
+  GoodsCache goods_;
+  std::unordered_map<std::string, LineValueInput> kind_cache_;
+  std::string previous_, last_key_;
+  size_t last_at_ = 0;
+  LineValueInput doc_;  // kind and header part of the current document
+};
+
+void MarkMergedReceipts(std::vector<WorkRecord>* records, const RegisterSettings& s) {
+  for (WorkRecord& r : *records)
+    if (MergesAsReceipt(r.rd, s.j_df)) MarkAsMergedReceipt(r);
+}
+
+// Writes the station's work table of the records and the one totalled by
+// document, and opens the totalled one; `failed` names the file that could
+// not be had.
+bool WriteWorkTables(const std::vector<WorkRecord>& records, bool from_2011, std::string* failed) {
+  const std::string work = StationFile("ddd");
+  const std::string totalled = StationFile("ddd_t");
+  if (!WriteRegisterWorkTable(work, records)) {
+    *failed = work;
+    return false;
+  }
+  std::vector<WorkRecord> totals = TotalByDocument(records);
+  for (WorkRecord& r : totals)
+    if (IsBlank(r.nrd)) RecomputeMergedDay(r, from_2011);
+  if (!WriteRegisterWorkTable(totalled, totals) || !OpenTotalled(totalled)) {
+    *failed = totalled;
+    return false;
+  }
+  return true;
+}
+
+// Prints every record of the totalled work table, then closes it; the
+// caller's area stays selected.
+void PrintTotalledRegister(RegisterRun& run) {
+  const int caller = Areas().Current();
+  (void)Areas().Select(kRegisterWorkArea);
+  runtime::Table* t = AreaTable(kRegisterWorkArea);
+  for (t->GoTop(); !t->Eof(); t->Skip(1)) L0KSG_DRUKUJ(kRegisterWorkArea, "ddd", run);
+  Areas().Close(kRegisterWorkArea);
+  (void)Areas().Select(caller);
+}
+
 }  // namespace
 
 bool RegisterWorkTablesReady(std::string* unavailable) {
@@ -288,165 +508,14 @@ void KOR_RU(std::string_view kind_number) {
 bool KSG_PANWA() {
   // Nothing is changed (KOR_RU below) unless the work tables can be had.
   std::string unavailable;
-  if (!RegisterWorkTablesReady(&unavailable)) {
-    ui::OKNO_("Plik " + unavailable + " niedostepny");
-    return false;
-  }
+  if (!RegisterWorkTablesReady(&unavailable)) return Unavailable(unavailable);
   RegisterRun run;
   run.settings = RegisterSettingsFromVariables();
-  const RegisterSettings& s = run.settings;
-  const std::string hh = s.hh;
-  const bool from_2011 = hh >= "11";
-  const bool gtu_period = hh > "20\\08";
-  const int month = int(runtime::Val(hh.substr(3, 2)));
-  Filters f;
-  f.from = VarDate("M_OD_DNIA"), f.to = VarDate("M_DO_DNIA");
-  f.kind = PadRight(VarText("M_RD", "   "), 3);
-  f.opa = AllTrim(VarText("M_OPA")), f.t_w_o_k = AllTrim(VarText("M_T_W_O_K"));
-  f.nazwa = AllTrim(VarText("M_NAZWA"));
-
-  const bool stored_values = store::FirmTextHasWord(s.firm_name, "TORVEX") ||
-                             store::FILE_X("RRR.TXT") || store::FILE_X("CONFIGFE.TXT") ||
-                             store::FILE_X("WALUTA.PLN") || store::FILE_X("KSG_WAL.TXT");
-  const bool no_half_vat = store::FILE_X("50_50.---");
-  const bool keep_receipts = store::FILE_X("KSG_SD1.TXT");
-
-  runtime::Table* lines = AreaTable(kLineArea);
-  runtime::Table* kinds = AreaTable(kKindArea);
-  runtime::Table* headers = AreaTable(kHeaderArea);
-  const bool header_jpk = HasField(headers, "JPK_XX");
-  const bool header_type = HasField(headers, "TYP_DOK");
-
-  std::vector<WorkRecord> records;
-  std::unordered_map<std::string, size_t> by_key;
-  GoodsCache goods;
-  std::unordered_map<std::string, LineValueInput> kind_cache;  // kinds by code
-  std::string previous, last_key;
-  size_t last_at = 0;
-  LineValueInput doc;  // kind and header part of the current document
-  std::optional<LineRows> rows;
-  std::vector<uint32_t> walk;
-  if (lines != nullptr) {
-    rows.emplace(lines, !f.nazwa.empty());
-    walk = LinesFromPosition(lines, &*rows);
-  }
-  for (uint32_t line : walk) {
-    LineRow row = rows->Row(line);
-    if (from_2011 && row.rd == "RU " && row.nb == "B" && row.podatek0.rfind("NP", 0) != 0) {
-      // The repair writes the line itself: position on it first.
-      if (lines->RecNo() != row.recno) (void)lines->GoTo(row.recno);
-      KOR_RU(row.rd + row.nrd);
-      row.podatek0 = Text(lines, "PODATEK0");
-      row.podatek = Number(lines, "PODATEK");
-    }
-    const std::string& rd = row.rd;
-    const std::string& nrd = row.nrd;
-    const std::string& s_z = row.s_z;
-    const std::string& podatek0 = row.podatek0;
-    if (!KeepsKind(f, rd, s_z)) continue;
-    const std::string& mag = row.mag;
-    const std::string& indeks = row.indeks;
-    if (!f.opa.empty() && indeks.rfind(f.opa, 0) == 0) continue;
-    if (!f.t_w_o_k.empty()) {
-      const Goods& g = goods.Get(mag + indeks);
-      if (g.found && g.t_w_o_k.rfind(f.t_w_o_k, 0) == 0) continue;
-    }
-    if (!f.nazwa.empty() && row.nazwa.find(f.nazwa) != std::string::npos) continue;
-    const runtime::Date data = row.data;
-    if (data < f.from || data > f.to || (s_z != "S" && s_z != "Z")) continue;
-    const std::string kind_number = rd + nrd;
-    if (kind_number != previous) {
-      previous = kind_number;
-      doc = LineValueInput{};
-      auto k = kind_cache.find(rd);
-      if (k == kind_cache.end()) {
-        LineValueInput kind;
-        if (kinds != nullptr && kinds->Seek(runtime::Value(rd), true).ok() && kinds->Found()) {
-          kind.kind_r_p = Text(kinds, "R_P"), kind.kind_s_z = Text(kinds, "S_Z");
-          kind.kind_opis = Text(kinds, "OPIS");
-        }
-        k = kind_cache.emplace(rd, kind).first;
-      }
-      doc.kind_r_p = k->second.kind_r_p, doc.kind_s_z = k->second.kind_s_z;
-      doc.kind_opis = k->second.kind_opis;
-      if (headers != nullptr) {
-        (void)headers->Seek(runtime::Value(kind_number), true);
-        if (headers->Found()) run.header_recno[kind_number] = headers->RecNo();
-        if (!headers->Eof()) {
-          doc.odbiorca = Text(headers, "ODBIORCA"), doc.waluta = Text(headers, "WALUTA");
-          doc.kurs = Number(headers, "KURS"), doc.kurs_1 = Number(headers, "KURS_1");
-        }
-      }
-      doc.stored_values = stored_values, doc.no_half_vat = no_half_vat;
-      PrepareDocument(doc);
-    }
-    int y = 0, m = 0, d = 0;
-    runtime::SplitDate(data, &y, &m, &d);
-    if (m != month) continue;
-    std::string key = runtime::Dtos(data);
-    key += kind_number;
-    size_t at;
-    if (key == last_key) {
-      at = last_at;
-    } else if (auto it = by_key.find(key); it != by_key.end()) {
-      at = it->second;
-    } else {
-      WorkRecord r;
-      r.data = data, r.rd = rd, r.nrd = nrd, r.r_p = row.r_p, r.s_z = s_z;
-      r.odb = row.odb, r.kto = row.kto;
-      if (header_jpk) {
-        std::string flags = PadRight(Text(headers, "JPK_XX"), 20);
-        for (char& ch : flags) ch = (ch == 'T' || ch == '1') ? '1' : ' ';
-        r.jpk_xx = flags;
-      } else {
-        r.jpk_xx = std::string(20, ' ');
-      }
-      if (header_type) r.typ_dok = PadRight(Text(headers, "TYP_DOK"), 6);
-      at = records.size();
-      by_key.emplace(key, at);
-      records.push_back(std::move(r));
-    }
-    last_key = key, last_at = at;
-    WorkRecord& r = records[at];
-    const double ilosc = row.ilosc, cena0 = row.cena0;
-    r.wartosc0 += runtime::NEWROUND(ilosc * cena0, 2);
-    doc.wartosc = row.wartosc, doc.podatek = row.podatek;
-    doc.ilosc = ilosc, doc.cena0 = cena0, doc.dolar_i = row.dolar_i;
-    doc.podatek0 = podatek0;
-    AddLine(r, BucketOf(podatek0), LineValueOf(doc), s_z == "S", row.nb == "N");
-    if (gtu_period && s_z == "S") {
-      const Goods& g = goods.Get(mag + indeks);
-      if (g.found) MarkGoodsClass(r, g.gr_tow);
-    }
-  }
-
-  if (!keep_receipts)
-    for (WorkRecord& r : records)
-      if (MergesAsReceipt(r.rd, s.j_df)) MarkAsMergedReceipt(r);
-
-  const std::string work = StationFile("ddd");
-  const std::string totalled = StationFile("ddd_t");
-  if (!WriteRegisterWorkTable(work, records)) {
-    ui::OKNO_("Plik " + work + " niedostepny");
-    return false;
-  }
-  std::vector<WorkRecord> totals = TotalByDocument(records);
-  for (WorkRecord& r : totals)
-    if (IsBlank(r.nrd)) RecomputeMergedDay(r, from_2011);
-  if (!WriteRegisterWorkTable(totalled, totals)) {
-    ui::OKNO_("Plik " + totalled + " niedostepny");
-    return false;
-  }
-  if (!OpenTotalled(totalled)) {
-    ui::OKNO_("Plik " + totalled + " niedostepny");
-    return false;
-  }
-  const int caller = Areas().Current();
-  (void)Areas().Select(kRegisterWorkArea);
-  runtime::Table* t = AreaTable(kRegisterWorkArea);
-  for (t->GoTop(); !t->Eof(); t->Skip(1)) L0KSG_DRUKUJ(kRegisterWorkArea, "ddd", run);
-  Areas().Close(kRegisterWorkArea);
-  (void)Areas().Select(caller);
+  MonthRecords month(&run);
+  std::vector<WorkRecord> records = month.Collect();
+  if (!month.keep_receipts()) MarkMergedReceipts(&records, run.settings);
+  if (!WriteWorkTables(records, month.from_2011(), &unavailable)) return Unavailable(unavailable);
+  PrintTotalledRegister(run);
   return true;
 }
 

@@ -23,7 +23,7 @@
 #include "ui/entry_form.h"
 #include "ui/menu.h"
 #include "ui/message_window.h"
-#include "ui/report_output.h"
+#include "ui/print/report_output.h"
 
 namespace serwis::export_ {
 namespace {
@@ -298,13 +298,17 @@ void DZIEL_VAT_R(std::string_view file, std::string_view prefix) {
   }
 }
 
-bool REJ_FVKSG(const std::vector<Value>& args) {
-  runtime::PrivateScope scope;
+namespace {
+
+// The form's variables, private to this run, with their first values: the
+// month of the settings (up to today in the current month), every side
+// switched on, and the filters that some installations preset.
+void SetFormDefaults(runtime::PrivateScope* scope) {
   for (const char* n : {"M_OD_DNIA", "M_DO_DNIA", "M_RD", "M_GRUPA", "L_GRUPA", "M_OPA",
                         "M_T_W_O_K", "M_NAZWA", "M_KASOWAC", "M_SPRZE", "M_K_SPR", "M_ZAKUP",
                         "M_K_ZAK", "M_FISKA", "M_K_FIS", "M_KOSZT", "M_K_KOS", "NR_REK",
                         "FF_SYMBO"})
-    scope.Declare(n);
+    scope->Declare(n);
   if (!Variables::Global().Exists("J_KSG_RD")) Variables::Global().DeclarePublic("J_KSG_RD");
   Set("J_KSG_RD", "T");
   Set("NR_REK", 0);
@@ -327,7 +331,12 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
   Set("M_DO_DNIA", MonthCode(today) == hh ? today : runtime::Ctod(runtime::K_MIES_FK(hh)));
   ReloadSettings();
   Set("M_GRUPA", PadRight(V("J_GRUPAKSG"), 8));
+}
 
+// The range and switches: from the form, or, when another program started
+// the export with a kind and the program does not run as KSG.EXE, as preset.
+// False when the form is left or the range is empty.
+bool AskForRange(const std::vector<Value>& args) {
   const bool ksg_exe_file = store::FILE_X("KSG.EXE");
   bool show_form = true;
   if (!args.empty()) {
@@ -347,10 +356,7 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
     const bool accepted = ShowForm();
     Set("J_GRUPAKSG", V("M_GRUPA"));
     Set("L_GRUPA", V("M_GRUPA"));
-    if (!accepted) {
-      runtime::Settings().soft_seek = false;
-      return false;
-    }
+    if (!accepted) return false;
     SaveExportSettings();
   } else {
     Set("L_GRUPA", V("M_GRUPA"));
@@ -361,72 +367,64 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
     runtime::SplitDate(VarDate("M_OD_DNIA"), &y, &m, &d);
     Set("FF_SYMBO", "/" + runtime::STR2(m));
   }
-  if (VarDate("M_OD_DNIA") > VarDate("M_DO_DNIA")) {
-    runtime::Settings().soft_seek = false;
-    return false;
-  }
-  runtime::WorkAreas::Global().Close(kUnifiedArea);
+  return VarDate("M_OD_DNIA") <= VarDate("M_DO_DNIA");
+}
+
+// Installations whose contractors may be entered twice export every
+// contractor under the code of the first one with the same tax number: the
+// map of codes is built first.
+void MapContractorsByNip(const std::string& firm) {
   const bool tavio = store::FILE_X("TAVIO.TXT");
   if (tavio) Set("J_USUN_PL", "5");
-  const std::string firm_all = FirmName();
-  if (store::FirmTextHasWord(firm_all, "KELSAN") || tavio || store::FILE_X("NIP1.TXT"))
-    ODB_PO_NIPIE();
+  if (store::FirmTextHasWord(firm, "KELSAN") || tavio || store::FILE_X("NIP1.TXT")) ODB_PO_NIPIE();
+}
 
-  const std::string kind = PadRight(V("M_RD"), 3);
-  if (kind.rfind("KP", 0) == 0 || kind.rfind("KW", 0) == 0) {
-    RunCashExport(args.size() >= 2);
-    runtime::WorkAreas::Global().Close(kUnifiedArea);
-    EndJob();
-    return true;
-  }
-  if (!CheckKind(kind)) {
-    EndJob();
-    return false;
-  }
-  // Period check: the lines from the start date on.
+// Positions the lines on the start date; false, with a message, when the
+// period has no lines or their order is damaged (not an empty period: the
+// job stops and says so).
+bool LinesInPeriod(const std::string& kind) {
   runtime::Table* lines = AreaTable(kLineArea);
   const runtime::Date from = VarDate("M_OD_DNIA"), to = VarDate("M_DO_DNIA");
-  // A line order that cannot be had or searched is damage, not an empty
-  // period: the job stops and says so.
   runtime::Status positioned = lines == nullptr ? runtime::Status::NotFound("no line table")
                                                 : lines->SetOrder(2);
   if (positioned.ok()) positioned = lines->Seek(Value(runtime::Dtos(from)), true);
   if (lines != nullptr && !positioned.ok()) {
     Message("Uszkodzony indeks: " + positioned.message());
-    EndJob();
     return false;
   }
   if (lines == nullptr || lines->Eof()) {
     Message("Brak " + kind + " w okresie " + runtime::Dtoc(from) + "-" + runtime::Dtoc(to));
-    EndJob();
     return false;
   }
   SaveExportSettings();
   if (V("J_USUN_PL") == "5") Set("J_USUN_PL", "7");
+  return true;
+}
 
-  // Every precondition before the previous file or any document changes:
-  // the work tables, then the folder of the file.
+// Every precondition before the earlier file or any document changes: the
+// work tables, then the folder of the file. `file` gets the file's name.
+bool OutputReady(std::string* file) {
   std::string unavailable;
   if (!RegisterWorkTablesReady(&unavailable)) {
     Message("Plik " + unavailable + " niedostepny");
-    EndJob();
     return false;
   }
-  const std::string file = RegisterFileName(V("J_KSG"), "VAT_R.TXT");
-  const std::string upper = runtime::Upper(file);
-  size_t at = upper.find("\\VAT_R.");
-  if (at != std::string::npos) {
-    const std::string folder = file.substr(0, at);
-    if (!ui::FUN_FOLDER(folder)) {
-      EndJob();
-      return false;
-    }
-    if (!platform::folder_exists(folder)) {
-      Message("Brak katalogu " + folder);
-      EndJob();
-      return false;
-    }
+  *file = RegisterFileName(V("J_KSG"), "VAT_R.TXT");
+  const size_t at = runtime::Upper(*file).find("\\VAT_R.");
+  if (at == std::string::npos) return true;
+  const std::string folder = file->substr(0, at);
+  if (!ui::FUN_FOLDER(folder)) return false;
+  if (!platform::folder_exists(folder)) {
+    Message("Brak katalogu " + folder);
+    return false;
   }
+  return true;
+}
+
+// Writes the register into `file`. Unless the form said to replace it, the
+// earlier contents stay in front: the earlier file is set aside as .BAK and
+// the new lines are appended to it.
+void WriteRegisterKeepingEarlier(const std::string& file) {
   const std::string backup = file.substr(0, file.size() - 3) + "BAK";
   std::string mode = V("M_KASOWAC", "T");
   if (platform::file_exists(file)) {
@@ -437,22 +435,52 @@ bool REJ_FVKSG(const std::vector<Value>& args) {
   } else {
     mode = "T";
   }
-
   WriteRegister(file);
-
   if (mode == "N") {
     store::FDOKLEJ(backup, file);
     (void)platform::delete_file(file);
     (void)platform::rename_file(backup, file);
   }
-  if (store::FILE_X("VAT_R_DD.TXT")) {
-    ui::OKNO_("Bede dzielil " + file, 5);
-    int y = 0, m = 0, d = 0;
-    runtime::SplitDate(from, &y, &m, &d);
-    DZIEL_VAT_R(file, runtime::STR2(y % 100) + "/" + runtime::STR2(m) + "/");
+}
+
+// Installations that file the register per day get it split into one file
+// per day, the lines' dates taken after the start date's "yy/mm/".
+void SplitByDay(const std::string& file) {
+  ui::OKNO_("Bede dzielil " + file, 5);
+  int y = 0, m = 0, d = 0;
+  runtime::SplitDate(VarDate("M_OD_DNIA"), &y, &m, &d);
+  DZIEL_VAT_R(file, runtime::STR2(y % 100) + "/" + runtime::STR2(m) + "/");
+}
+
+}  // namespace
+
+bool REJ_FVKSG(const std::vector<Value>& args) {
+  runtime::PrivateScope scope;
+  SetFormDefaults(&scope);
+  if (!AskForRange(args)) {
+    runtime::Settings().soft_seek = false;
+    return false;
   }
+  runtime::WorkAreas::Global().Close(kUnifiedArea);
+  const std::string firm = FirmName();
+  MapContractorsByNip(firm);
+
+  const std::string kind = PadRight(V("M_RD"), 3);
+  if (kind.rfind("KP", 0) == 0 || kind.rfind("KW", 0) == 0) {
+    RunCashExport(args.size() >= 2);
+    runtime::WorkAreas::Global().Close(kUnifiedArea);
+    EndJob();
+    return true;
+  }
+  std::string file;
+  if (!CheckKind(kind) || !LinesInPeriod(kind) || !OutputReady(&file)) {
+    EndJob();
+    return false;
+  }
+  WriteRegisterKeepingEarlier(file);
+  if (store::FILE_X("VAT_R_DD.TXT")) SplitByDay(file);
   EndJob();
-  if (store::FirmTextHasWord(firm_all, "KELSAN") || store::FILE_X("NIP1.TXT"))
+  if (store::FirmTextHasWord(firm, "KELSAN") || store::FILE_X("NIP1.TXT"))
     ui::VIEW_DRUK("OLD_NEW_NIP", [] { OLD_NEW_NIP(); }, "rob\\wydruk" + ui::StationCode() + ".prn");
   runtime::WorkAreas::Global().Close(kUnifiedArea);
   return true;

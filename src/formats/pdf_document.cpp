@@ -8,7 +8,6 @@
 
 #include "formats/line_reader.h"
 #include "formats/pdf_line.h"
-#include "formats/print_codes.h"
 
 namespace serwis::formats {
 namespace {

@@ -1,8 +1,26 @@
 #include "formats/pdf_line.h"
 
-#include "formats/print_codes.h"
-
 namespace serwis::formats {
+
+const std::string kLargePrint =
+    "\x1b&l0O\x1b(10U\x1b(s0P\x1b(s6H\x1b(s14V\x1b(s0S\x1b(s0B\x1b(s4101T\x1b(s2Q";
+const std::string kSmallPrint =
+    "\x1b&l0O\x1b(10U\x1b(s0P\x1b(s20H\x1b(s10V\x1b(s0S\x1b(s0B\x1b(s4101T\x1b(s2Q";
+
+std::string ZMIEN_CIAG(std::string_view text, std::string_view old_text,
+                       std::string_view new_text) {
+  if (old_text.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t start = 0;
+  for (size_t at; (at = text.find(old_text, start)) != std::string_view::npos;
+       start = at + old_text.size()) {
+    out.append(text, start, at - start).append(new_text);
+  }
+  out.append(text.substr(start));
+  return out;
+}
+
 namespace {
 
 constexpr char kEsc = '\x1b';

@@ -16,6 +16,18 @@ namespace serwis::formats {
 
 enum class PrintSize { kSmall, kLarge };
 
+// The laser-printer set-up sequences the writer understands (a dot-matrix
+// print file is converted into these before it reaches the writer).
+// Large print, 6 characters per inch (49 bytes).
+extern const std::string kLargePrint;
+// Small print, 20 characters per inch (50 bytes).
+extern const std::string kSmallPrint;
+
+// ZMIEN_CIAG: replaces every occurrence of `old_text` in `text` by
+// `new_text` (the output is not scanned again).
+std::string ZMIEN_CIAG(std::string_view text, std::string_view old_text,
+                       std::string_view new_text);
+
 // Accent overlay rows.
 enum class Overlay {
   kUpperAcute,  // Ć Ń Ó Ś Ź

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "opening/catalog_layout.h"
+#include "runtime/conversions.h"
 
 namespace serwis::store {
 namespace {
@@ -50,11 +51,7 @@ IndexEntry WhenPresent(IndexEntry entry) {
   return entry;
 }
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using runtime::Upper;
 
 }  // namespace
 

@@ -4,14 +4,12 @@
 #include <cstdio>
 #include <utility>
 
+#include "runtime/conversions.h"
+
 namespace serwis::store {
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using runtime::Upper;
 
 const TableLayout* FindIn(const std::vector<TableLayout>& tables, std::string_view id) {
   const std::string wanted = Upper(id);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <utility>
 
+#include "runtime/conversions.h"
+
 namespace serwis::store {
 namespace {
 
@@ -12,11 +14,7 @@ namespace {
 constexpr const char* kFirstSpecialFirmWord = "NORDIS";
 constexpr const char* kSecondSpecialFirmWord = "GALMAR";
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+using runtime::Upper;
 
 // "PELCAR" -> "P E L C A R".
 std::string LetterSpaced(std::string_view word) {

@@ -7,6 +7,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/paths.h"
+#include "runtime/conversions.h"
 #include "runtime/expression.h"
 #include "runtime/runtime_error.h"
 #include "runtime/work_area.h"
@@ -44,10 +45,7 @@ std::string FileOf(const StoreArea& area, const LayoutContext& ctx) {
 // The key the opening gives a settlement history it has to create.
 constexpr const char* kHistoryKey = "DTOS(R_DATA) + R_CZAS + ZAP + STR(RECNO(),6)";
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+using runtime::Upper;
 
 std::string FieldString(const runtime::Table& t, std::string_view name) {
   const int i = t.FieldIndex(name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "runtime/conversions.h"
 #include "runtime/work_area.h"
 #include "opening/catalog_context.h"
 #include "opening/catalog_indexes.h"
@@ -36,10 +37,7 @@ const ListSpec kLists[] = {
     {"zf", 203, true, false},  {"zn", 204, false, false},
 };
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+using runtime::Upper;
 
 bool Missing(const runtime::Table& t, const char* field) { return !HasField(t, field); }
 

@@ -35,10 +35,7 @@ namespace {
 constexpr int kFirmArea = 1;
 constexpr int kStockArea = 2;
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+using runtime::Upper;
 
 const FieldSpec* FindField(const std::vector<FieldSpec>& fields, std::string_view name) {
   for (const FieldSpec& f : fields)

@@ -36,10 +36,7 @@ namespace {
 
 std::string Two(int n) { return runtime::STR2(n % 100); }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
+using runtime::Upper;
 
 long DayOf(const platform::DateTime& d) {
   return static_cast<long>(runtime::MakeDate(d.year, d.month, d.day).day);

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace serwis::platform {
 namespace {
 
@@ -19,7 +21,7 @@ bool parse_side(std::string_view side, int* colour, bool* bright) {
   bool any = false;
   *bright = false;
   for (char raw : side) {
-    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(raw)));
+    char c = platform::AsciiUpper(raw);
     switch (c) {
       case 'N': any = true; break;
       case 'B': bits |= 1; any = true; break;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/screen.h"
 #include "platform/screen_backend.h"
@@ -20,11 +21,11 @@ int alt(char letter) {
   // Keyboard scan codes of the letters A..Z.
   static const int kScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-  int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+  int i = platform::AsciiUpper(letter) - 'A';
   return (i >= 0 && i < 26) ? 256 + kScan[i] : 0;
 }
 int ctrl(char letter) {
-  int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+  int i = platform::AsciiUpper(letter) - 'A';
   return (i >= 0 && i < 26) ? i + 1 : 0;
 }
 }  // namespace keys
@@ -135,7 +136,7 @@ Status parse_key_script(std::string_view script, std::vector<int>* codes) {
       if (close == std::string_view::npos)
         return Status::Error("unclosed { at position " + std::to_string(i));
       std::string name(script.substr(i + 1, close - i - 1));
-      for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      for (char& ch : name) ch = platform::AsciiUpper(ch);
       auto it = key_names().find(name);
       if (it == key_names().end()) return Status::Error("unknown key name {" + name + "}");
       codes->push_back(it->second);

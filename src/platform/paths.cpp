@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include "platform/ascii.h"
 #include "platform/link_guard.h"
 
 #include <dirent.h>
@@ -122,7 +123,7 @@ DateTime to_datetime(std::time_t t) {
 }  // namespace
 
 std::string drive_root(char letter) {
-  char up = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  char up = platform::AsciiUpper(letter);
   std::string var = std::string("SERWIS_DRIVE_") + up;
   if (const char* v = std::getenv(var.c_str()); v && *v) {
     std::string root = v;

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/ascii.h"
+
 namespace serwis::platform {
 
 namespace {
@@ -25,7 +27,7 @@ std::string trim_upper(std::string_view s) {
   if (b == std::string_view::npos) return {};
   size_t e = s.find_last_not_of(' ');
   std::string out(s.substr(b, e - b + 1));
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = platform::AsciiUpper(c);
   return out;
 }
 

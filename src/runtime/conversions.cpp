@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ascii.h"
+
 namespace serwis::runtime {
 namespace {
 
@@ -222,13 +224,7 @@ std::string STR3(int n) {
   return text;
 }
 
-std::string Upper(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
+std::string Upper(std::string_view text) { return platform::AsciiUpper(text); }
 
 std::string Lower(std::string_view text) {
   std::string s(text);

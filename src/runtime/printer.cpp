@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/ascii.h"
 #include "platform/paths.h"
 #include "platform/printer.h"
 #include "platform/screen.h"
@@ -28,7 +29,7 @@ bool IsPrinterDevice(std::string_view target) {
   if (b == std::string_view::npos) return false;
   size_t e = target.find_last_not_of(' ');
   std::string name(target.substr(b, e - b + 1));
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : name) c = platform::AsciiUpper(c);
   return name == "LPT1" || name == "LPT2" || name == "PRN";
 }
 

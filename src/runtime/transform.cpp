@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "runtime/conversions.h"
+#include "platform/ascii.h"
 
 namespace serwis::runtime {
 namespace {
@@ -23,7 +24,7 @@ Picture ParsePicture(std::string_view pic) {
     std::string_view fn = pic.substr(1, end == std::string_view::npos ? std::string_view::npos
                                                                       : end - 1);
     for (size_t i = 0; i < fn.size(); ++i) {
-      char c = static_cast<char>(std::toupper(static_cast<unsigned char>(fn[i])));
+      char c = platform::AsciiUpper(fn[i]);
       if (c == 'Z') p.blank_zero = true;
       else if (c == '!') p.upper = true;
       else if (c == 'D') p.date = true;
@@ -103,7 +104,7 @@ std::string TextByTemplate(std::string_view text, std::string_view tmpl) {
     if (k >= text.size()) break;
     switch (t) {
       case '!':
-        out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(text[k++]))));
+        out.push_back(platform::AsciiUpper(text[k++]));
         break;
       case '9': case '#': case 'X': case 'A': case 'N': case 'L': case 'Y': case 'x':
         out.push_back(text[k++]);

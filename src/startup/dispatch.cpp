@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "runtime/conversions.h"
 #include "startup/command_line.h"
 
 namespace serwis::startup {
@@ -31,12 +32,7 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) {
-    return static_cast<char>(std::toupper(c));
-  });
-  return s;
-}
+using runtime::Upper;
 
 // Pads a two-argument code with two spaces and cuts it to three characters.
 std::string RepairCode(const std::string& arg) { return (arg + "  ").substr(0, 3); }

@@ -6,7 +6,7 @@
 
 #include "export/export_routines.h"
 #include "formats/config.h"
-#include "formats/pdf_zorena.h"
+#include "ui/print/pdf_zorena.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
 #include "runtime/call_registry.h"
@@ -19,14 +19,14 @@
 #include "startup/settings_steps.h"
 #include "ui/entry_form.h"
 #include "ui/message_window.h"
-#include "ui/print_routines.h"
-#include "ui/report_routines.h"
+#include "ui/print/print_routines.h"
+#include "ui/print/report_routines.h"
 
 namespace serwis::startup {
 namespace {
 
 // The PDF writer's questions and notices on the program's screen.
-class ScreenPdfDialog : public formats::PdfScreen {
+class ScreenPdfDialog : public ui::PdfScreen {
  public:
   ScreenPdfDialog() : saved_(platform::screen().save(0, 0, 24, 79)) {}
 
@@ -47,7 +47,7 @@ class ScreenPdfDialog : public formats::PdfScreen {
 void RegisterPdfWriter() {
   runtime::RegisterRoutine("PDF_ZORENA", [](const std::vector<runtime::Value>& args) {
     ScreenPdfDialog dialog;
-    return runtime::Value(formats::PDF_ZORENA(args, formats::PdfCaller::kOther, dialog));
+    return runtime::Value(ui::PDF_ZORENA(args, ui::PdfCaller::kOther, dialog));
   });
 }
 

@@ -4,21 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace serwis::store {
 namespace {
 
-std::uint16_t Get16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const unsigned char* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
-void Put16(std::string& s, size_t at, std::uint32_t v) {
-  s[at] = char(v & 0xFF);
-  s[at + 1] = char((v >> 8) & 0xFF);
-}
-void Put32(std::string& s, size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
-}
+using platform::Get16;
+using platform::Get32;
+using platform::Put16;
+using platform::Put32;
 
 bool ValidNameChar(char c, bool first) {
   if (c >= 'A' && c <= 'Z') return true;
@@ -103,9 +97,9 @@ std::string EncodeHeader(const DbfHeader& h) {
   char d[3];
   EncodeUpdateDate(h.year, h.month, h.day, d);
   memcpy(&s[1], d, 3);
-  Put32(s, 4, h.record_count);
-  Put16(s, 8, std::uint32_t(h.header_length));
-  Put16(s, 10, std::uint32_t(h.record_length));
+  Put32(&s[4], h.record_count);
+  Put16(&s[8], std::uint32_t(h.header_length));
+  Put16(&s[10], std::uint32_t(h.record_length));
   for (size_t i = 0; i < h.fields.size(); ++i) {
     const DbfField& f = h.fields[i];
     size_t at = kDbfHeaderSize + kDbfFieldSize * i;
@@ -160,7 +154,7 @@ Status DecodeHeader(std::string_view bytes, DbfHeader* out) {
     f.type = char(p[at + 11]);
     if (f.type >= 'a' && f.type <= 'z') f.type = char(f.type - 32);
     if (f.type == 'C') {
-      f.width = p[at + 16] | (p[at + 17] << 8);
+      f.width = Get16(p + at + 16);
       f.decimals = 0;
     } else {
       f.width = p[at + 16];

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/file_lock.h"
 #include "store/dbf_table.h"
 #include "store/return_if_error.h"
@@ -36,8 +37,7 @@ Status ReadCounts(int fd, const std::string& path, const DbfHeader& h, Counts* o
   if (fstat(fd, &st) != 0) return Status::IoError(path + ": " + strerror(errno));
   unsigned char b[4];
   if (!ReadAt(fd, reinterpret_cast<char*>(b), 4, 4)) return Status::Invalid(path + ": header vanished");
-  out->header = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
-                (std::uint32_t(b[3]) << 24);
+  out->header = platform::Get32(b);
   out->size = std::uint64_t(st.st_size);
   const std::uint64_t data = out->size > std::uint64_t(h.header_length) ? out->size - h.header_length : 0;
   out->complete = data / std::uint64_t(h.record_length);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "runtime/conversions.h"
@@ -25,14 +26,8 @@ namespace {
 
 constexpr size_t kBlockBytes = 64 * 1024;
 
-std::uint32_t Get32(const char* p) {
-  auto u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) | (std::uint32_t(u[1]) << 8) | (std::uint32_t(u[2]) << 16) |
-         (std::uint32_t(u[3]) << 24);
-}
-void Put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
+using platform::Get32;
+using platform::Put32;
 
 Status PRead(int fd, char* buf, size_t n, std::uint64_t at, size_t* got) {
   size_t done = 0;

@@ -2,25 +2,15 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace serwis::store {
 namespace {
 
-std::uint16_t Get16(const char* p) {
-  auto u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint16_t(u[0] | (u[1] << 8));
-}
-std::uint32_t Get32(const char* p) {
-  auto u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) | (std::uint32_t(u[1]) << 8) | (std::uint32_t(u[2]) << 16) |
-         (std::uint32_t(u[3]) << 24);
-}
-void Put16(char* p, std::uint32_t v) {
-  p[0] = char(v & 0xFF);
-  p[1] = char((v >> 8) & 0xFF);
-}
-void Put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
+using platform::Get16;
+using platform::Get32;
+using platform::Put16;
+using platform::Put32;
 
 int ItemsBase(const NtxHeader& h) { return 2 + 2 * (h.max_keys + 1); }
 

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <unordered_set>
 
+#include "platform/byte_order.h"
 #include "platform/file_lock.h"
 #include "store/return_if_error.h"
 
@@ -21,22 +22,10 @@ constexpr int kMaxDepth = 48;
 constexpr size_t kMaxCachedPages = 1 << 17;
 constexpr double kIndexLockWaitSeconds = 60.0;
 
-std::uint32_t Get32(const char* p) {
-  auto u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) | (std::uint32_t(u[1]) << 8) | (std::uint32_t(u[2]) << 16) |
-         (std::uint32_t(u[3]) << 24);
-}
-std::uint16_t Get16(const char* p) {
-  auto u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint16_t(u[0] | (u[1] << 8));
-}
-void Put32(char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
-}
-void Put16(char* p, std::uint32_t v) {
-  p[0] = char(v & 0xFF);
-  p[1] = char((v >> 8) & 0xFF);
-}
+using platform::Get16;
+using platform::Get32;
+using platform::Put16;
+using platform::Put32;
 
 int CompareBytes(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());

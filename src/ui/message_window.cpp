@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/ascii.h"
 #include "platform/codepage.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
@@ -104,7 +105,7 @@ bool OKNO(std::string_view question, std::string_view default_answer) {
   SavedState st = save_state(true);
 
   std::string upper(question);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = platform::AsciiUpper(c);
   pf::Attr question_attr = starts_with(upper, "CZY DODAC") ? colour("GR+/N") : colour("W+/N");
   pf::Attr frame = colour("N/W");
   draw_window(question, frame, question_attr);
@@ -124,7 +125,7 @@ bool OKNO(std::string_view question, std::string_view default_answer) {
   while (true) {
     int k = pf::wait_key(waiting_for);
     if (k == 'T' || k == 't' || k == 'N' || k == 'n') {
-      answer = std::string(1, static_cast<char>(std::toupper(k)));
+      answer = std::string(1, platform::AsciiUpper(static_cast<char>(k)));
       break;
     }
     if (k == pf::keys::kEnter && !default_answer.empty()) break;

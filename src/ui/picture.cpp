@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/ascii.h"
 #include "runtime/conversions.h"
 
 namespace serwis::ui {
@@ -40,7 +41,7 @@ Picture Picture::Parse(std::string_view text) {
   if (!text.empty() && text[0] == '@') {
     i = 1;
     while (i < text.size() && text[i] != ' ') {
-      char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+      char c = platform::AsciiUpper(text[i]);
       if (c == '!') p.upper = true;
       else if (c == 'Z') p.zero_blank = true;
       else if (c == 'S') {

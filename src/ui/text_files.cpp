@@ -23,7 +23,7 @@ File OpenHost(std::string_view dos_path, const char* mode) {
 
 }  // namespace
 
-bool KOP_TXT(std::string_view source, std::string_view target) {
+bool CopyTextWithCrLf(std::string_view source, std::string_view target) {
   File in = OpenHost(source, "rb");
   if (!in) return false;
   File out = OpenHost(target, "wb");

@@ -12,7 +12,7 @@
 #include "ui/entry_form.h"
 #include "ui/mail_command.h"
 #include "ui/message_window.h"
-#include "ui/report_output.h"
+#include "ui/print/report_output.h"
 #include "ui/table_copy.h"
 #include "ui/text_editor.h"
 #include "ui/text_files.h"
@@ -66,7 +66,7 @@ std::string AskCopyName(std::string_view label) {
 std::string CopyReport(const TextViewer& viewer, const std::string& target) {
   platform::make_folder("TXT");
   platform::delete_file(target);
-  KOP_TXT(viewer.file(), target);
+  CopyTextWithCrLf(viewer.file(), target);
   return target;
 }
 
@@ -137,7 +137,7 @@ ViewerNext ShowCalculator(TextViewer&) {
 }
 
 ViewerNext CopyForPdf(TextViewer& viewer) {
-  KOP_TXT(viewer.file(), "PDF" + StationCode() + ".TXT");
+  CopyTextWithCrLf(viewer.file(), "PDF" + StationCode() + ".TXT");
   return ViewerNext::kLeave;
 }
 

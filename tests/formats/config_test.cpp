@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "formats/temp_folder_helpers.h"
+#include "support/temp_folder.h"
 #include "platform/durable_file.h"
 
 namespace serwis::formats {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "formats/temp_folder_helpers.h"
+#include "support/temp_folder.h"
 #include "runtime/conversions.h"
 
 namespace serwis::formats {

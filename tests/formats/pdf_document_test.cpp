@@ -6,9 +6,9 @@
 #include <regex>
 #include <string>
 
-#include "formats/pdf_test_helpers.h"
-#include "formats/print_codes.h"
-#include "formats/temp_folder_helpers.h"
+#include "formats/pdf_line.h"
+#include "support/pdf_objects.h"
+#include "support/temp_folder.h"
 
 namespace serwis::formats {
 namespace {

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "formats/print_codes.h"
 
 namespace serwis::formats {
 namespace {

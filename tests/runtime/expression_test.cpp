@@ -6,6 +6,7 @@
 #include "runtime/conversions.h"
 #include "runtime/memory_table.h"
 #include "runtime/runtime_error.h"
+#include "runtime/run_state.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
 
@@ -18,8 +19,8 @@ namespace {
 class ExpressionTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetRunState();
     areas.CloseAll();
-    Variables::Global().Clear();
     auto t = std::make_unique<MemoryTable>(std::vector<FieldInfo>{
         {"MAG", 'C', 1, 0},       {"INDEKS", 'C', 8, 0},   {"NAZWA", 'C', 10, 0},
         {"SUR", 'C', 4, 0},       {"DATA_PZ", 'D', 8, 0},  {"T_W_O_K", 'C', 8, 0},
@@ -59,7 +60,7 @@ class ExpressionTest : public ::testing::Test {
   }
   void TearDown() override {
     areas.CloseAll();
-    Variables::Global().Clear();
+    ResetRunState();
   }
 
   // Compiles, binds to area 5 and evaluates; also checks that the unbound

@@ -4,6 +4,7 @@
 
 #include "platform/screen.h"
 #include "runtime/call_registry.h"
+#include "runtime/run_state.h"
 #include "runtime/variables.h"
 #include "runtime_test_helpers.h"
 
@@ -15,11 +16,11 @@ using testing::TempWorkingFolder;
 class RuntimeErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ClearRoutines();
+    ResetRunState();
     SetErrorDisplay([this](const std::string& d) { shown.push_back(d); });
   }
   void TearDown() override {
-    ClearRoutines();
+    ResetRunState();
     SetErrorDisplay(nullptr);
   }
   TempWorkingFolder dir;

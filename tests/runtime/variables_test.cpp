@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/keys.h"
+#include "runtime/run_state.h"
 #include "runtime/runtime_error.h"
 
 namespace serwis::runtime {
@@ -10,8 +11,8 @@ namespace {
 
 class VariablesTest : public ::testing::Test {
  protected:
-  void SetUp() override { Variables::Global().Clear(); }
-  void TearDown() override { Variables::Global().Clear(); }
+  void SetUp() override { ResetRunState(); }
+  void TearDown() override { ResetRunState(); }
   Variables& vars = Variables::Global();
 };
 

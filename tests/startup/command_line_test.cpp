@@ -8,6 +8,7 @@
 #include <cctype>
 
 #include "runtime/call_registry.h"
+#include "runtime/run_state.h"
 #include "startup/dispatch.h"
 #include "startup/job_catalog.h"
 #include "startup/routine_registry.h"
@@ -18,7 +19,7 @@ namespace {
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override { RegisterAllRoutines(); }
-  void TearDown() override { runtime::ClearRoutines(); }
+  void TearDown() override { runtime::ResetRunState(); }
 };
 
 TEST(StartupArguments, WhatTheStartUpActsOn) {

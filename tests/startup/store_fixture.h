@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/screen.h"
 #include "runtime/call_registry.h"
+#include "runtime/run_state.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
 #include "startup/shared_variables.h"
@@ -40,9 +41,7 @@ class StoreFolder : public ::testing::Test {
     setenv("SERWIS_TODAY", "2024-11-15", 1);
     setenv("SERWIS_SCREEN", "headless", 1);
     fs::create_directories(dir_ / "C");
-    runtime::WorkAreas::Global().CloseAll();
-    runtime::Variables::Global().Clear();
-    runtime::ClearRoutines();
+    runtime::ResetRunState();
     DeclareSharedVariables();
     runtime::Variables::Global().DeclarePublic("WWW", runtime::Value(""));
     store::SetRetryWait([](double) {});
@@ -52,11 +51,8 @@ class StoreFolder : public ::testing::Test {
   }
   void TearDown() override {
     platform::set_read_observer({});
-    platform::clear_typeahead();
     ui::SetMessageWindowLog({});
-    runtime::WorkAreas::Global().CloseAll();
-    runtime::ClearRoutines();
-    runtime::Variables::Global().Clear();
+    runtime::ResetRunState();
     fs::current_path(old_);
     fs::remove_all(dir_);
   }

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/printer.h"
-#include "ui/print_routines.h"
+#include "ui/print/print_routines.h"
 #include "print_tools.h"
 #include "ui_fixture.h"
 

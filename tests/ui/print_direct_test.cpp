@@ -7,7 +7,7 @@
 
 #include "runtime/memory_table.h"
 #include "runtime/work_area.h"
-#include "ui/print_direct.h"
+#include "ui/print/print_direct.h"
 #include "print_fixture.h"
 
 namespace serwis::ui {

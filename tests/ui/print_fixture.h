@@ -12,7 +12,7 @@
 
 #include "platform/keyboard.h"
 #include "runtime/variables.h"
-#include "ui/print_routines.h"
+#include "ui/print/print_routines.h"
 #include "print_host_fake.h"
 #include "ui_fixture.h"
 

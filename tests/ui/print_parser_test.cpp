@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "ui/page_printer.h"
-#include "ui/windows_print.h"
+#include "ui/print/page_printer.h"
+#include "ui/print/windows_print.h"
 #include "ui_fixture.h"
 #include "print_recording.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ui/pdf_surface.h"
-#include "ui/windows_print.h"
+#include "ui/print/pdf_surface.h"
+#include "ui/print/windows_print.h"
 #include "print_tools.h"
 #include "ui_fixture.h"
 

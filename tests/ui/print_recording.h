@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/draw_surface.h"
+#include "ui/print/draw_surface.h"
 
 namespace serwis::ui::testing {
 

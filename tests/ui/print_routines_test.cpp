@@ -13,9 +13,9 @@
 #include "runtime/runtime_error.h"
 #include "runtime/printer.h"
 #include "runtime/variables.h"
-#include "ui/print_routines.h"
+#include "ui/print/print_routines.h"
 #include "ui/text_viewer.h"
-#include "ui/windows_print.h"
+#include "ui/print/windows_print.h"
 #include "print_fixture.h"
 
 namespace serwis::ui {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "runtime/printer.h"
-#include "ui/report_output.h"
+#include "ui/print/report_output.h"
 #include "ui/ui_fixture.h"
 
 namespace serwis::ui {

@@ -1,10 +1,11 @@
 #include <cmath>
 
 #include "runtime/printer.h"
+#include "ui/answer_checks.h"
 #include "ui/calculator.h"
 #include "ui/mail_command.h"
-#include "ui/print_codes.h"
-#include "ui/report_routines.h"
+#include "ui/print/print_codes.h"
+#include "ui/print/report_routines.h"
 #include "ui/text_editor.h"
 #include "ui/text_files.h"
 #include "ui/ui_fixture.h"
@@ -33,10 +34,10 @@ TEST_F(TextRoutinesTest, KopTxtEndsEveryLineWithCrLf) {
     SCOPED_TRACE(c.name);
     WriteFile("src.txt", c.source);
     WriteFile("TXT/COPY.TXT", "old contents, longer than the copy");
-    EXPECT_TRUE(KOP_TXT("src.txt", "txt\\copy.txt"));
+    EXPECT_TRUE(CopyTextWithCrLf("src.txt", "txt\\copy.txt"));
     EXPECT_EQ(ReadFile("TXT/COPY.TXT"), c.copy);
   }
-  EXPECT_FALSE(KOP_TXT("missing.txt", "out.txt"));
+  EXPECT_FALSE(CopyTextWithCrLf("missing.txt", "out.txt"));
   EXPECT_FALSE(Exists("out.txt"));
 }
 

@@ -16,6 +16,7 @@
 #include "platform/screen.h"
 #include "runtime/call_registry.h"
 #include "runtime/printer.h"
+#include "runtime/run_state.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
 
@@ -29,20 +30,10 @@ class UiFolderTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     std::filesystem::current_path(dir_);
-    platform::reset_headless_screen();
-    platform::clear_typeahead();
-    ASSERT_TRUE(platform::set_key_script("").ok());
-    platform::set_read_observer({});
-    runtime::Variables::Global().Clear();
-    runtime::ClearRoutines();
-    runtime::WorkAreas::Global().CloseAll();
-    runtime::PrinterChannel::Global().SetPrinterTo("");
+    runtime::ResetRunState();
   }
   void TearDown() override {
-    platform::set_read_observer({});
-    runtime::PrinterChannel::Global().SetPrinterOn(false);
-    runtime::PrinterChannel::Global().SetConsole(true);
-    runtime::PrinterChannel::Global().SetPrinterTo("");
+    runtime::ResetRunState();
     std::filesystem::current_path(old_dir_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

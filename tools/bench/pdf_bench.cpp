@@ -10,7 +10,7 @@
 #include <string>
 
 #include "formats/pdf_document.h"
-#include "formats/print_codes.h"
+#include "ui/print/print_codes.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ int main() {
   int pages = 0;
   for (int run = 0; run < 5; ++run) {
     const auto start = Clock::now();
-    if (!serwis::formats::KOP_TXT("wydruk.prn", "PDF01.TXT").ok()) return 1;
+    if (!serwis::ui::CopyPrintFileInLaserCodes("wydruk.prn", "PDF01.TXT").ok()) return 1;
     const double copy = Seconds(start);
     const auto write_start = Clock::now();
     serwis::formats::PdfOptions options;

@@ -1,11 +1,12 @@
-#include "ui/report_routines.h"
+#include "ui/print/report_routines.h"
 
 #include <string>
 #include <vector>
 
 #include "runtime/call_registry.h"
-#include "ui/print_codes.h"
-#include "ui/report_output.h"
+#include "ui/answer_checks.h"
+#include "ui/print/print_codes.h"
+#include "ui/print/report_output.h"
 #include "ui/text_files.h"
 #include "ui/text_viewer.h"
 
@@ -43,7 +44,7 @@ void RegisterReportRoutines() {
     CLOSEDRUK();
     return Value(true);
   });
-  RegisterRoutine("KOP_TXT", [](const Args& a) { return Value(KOP_TXT(Text(a, 0), Text(a, 1))); });
+  RegisterRoutine("KOP_TXT", [](const Args& a) { return Value(CopyTextWithCrLf(Text(a, 0), Text(a, 1))); });
   RegisterRoutine("TWORZ_TXT",
                   [](const Args& a) { return Value(TWORZ_TXT(Text(a, 0), Text(a, 1))); });
   RegisterRoutine("L", [](const Args& a) { return Value(L(Text(a, 0))); });

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/draw_surface.h"
+#include "ui/print/draw_surface.h"
 
 namespace serwis::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/print_direct.h"
+#include "ui/print/print_direct.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,9 @@
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
 #include "ui/message_window.h"
-#include "ui/print_routines.h"
-#include "ui/print_text.h"
-#include "ui/report_output.h"
+#include "ui/print/print_routines.h"
+#include "ui/print/print_text.h"
+#include "ui/print/report_output.h"
 
 namespace serwis::ui {
 

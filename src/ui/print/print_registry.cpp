@@ -5,9 +5,9 @@
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
-#include "ui/print_direct.h"
-#include "ui/print_routines.h"
-#include "ui/windows_print.h"
+#include "ui/print/print_direct.h"
+#include "ui/print/print_routines.h"
+#include "ui/print/windows_print.h"
 
 namespace serwis::ui {
 

@@ -1,4 +1,4 @@
-#include "formats/pdf_test_helpers.h"
+#include "support/pdf_objects.h"
 
 #include <cstdio>
 #include <cstdlib>

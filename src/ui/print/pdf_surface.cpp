@@ -1,4 +1,4 @@
-#include "ui/pdf_surface.h"
+#include "ui/print/pdf_surface.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
-#include "ui/page_printer.h"
+#include "ui/print/page_printer.h"
 
 namespace serwis::ui {
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ui/draw_surface.h"
+#include "ui/print/draw_surface.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;

@@ -1,4 +1,4 @@
-#include "ui/report_output.h"
+#include "ui/print/report_output.h"
 
 #include <cstdio>
 

@@ -1,34 +1,61 @@
-#include "formats/print_codes.h"
+#include "ui/print/print_codes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "formats/line_reader.h"
+#include "formats/pdf_line.h"
 #include "platform/paths.h"
+#include "runtime/printer.h"
 
-namespace serwis::formats {
+namespace serwis::ui {
+
+using formats::kLargePrint;
+using formats::kSmallPrint;
+using formats::ZMIEN_CIAG;
 
 namespace {
+
 const std::string kEsc = "\x1b";
+
+char ByteOf(const runtime::Value& v, char fallback) {
+  if (v.is_num()) return static_cast<char>(static_cast<int>(v.num()) & 0xFF);
+  if (v.is_char() && !v.str().empty()) return v.str()[0];
+  return fallback;
+}
+
 }  // namespace
 
-const std::string kLargePrint =
-    "\x1b&l0O\x1b(10U\x1b(s0P\x1b(s6H\x1b(s14V\x1b(s0S\x1b(s0B\x1b(s4101T\x1b(s2Q";
-const std::string kSmallPrint =
-    "\x1b&l0O\x1b(10U\x1b(s0P\x1b(s20H\x1b(s10V\x1b(s0S\x1b(s0B\x1b(s4101T\x1b(s2Q";
-
-std::string ZMIEN_CIAG(std::string_view text, std::string_view old_text,
-                       std::string_view new_text) {
-  if (old_text.empty()) return std::string(text);
-  std::string out;
-  out.reserve(text.size());
-  size_t start = 0;
-  for (size_t at; (at = text.find(old_text, start)) != std::string_view::npos;
-       start = at + old_text.size()) {
-    out.append(text, start, at - start).append(new_text);
+std::string L(std::string_view letter) {
+  if (letter.empty()) return {};
+  char c = letter[0];
+  char mark = 0;
+  switch (c) {
+    case 'a': case 'e': case 'A': case 'E':
+      mark = ',';
+      break;
+    case 'c': case 'n': case 'o': case 's': case 'z':
+    case 'C': case 'N': case 'O': case 'S':
+      mark = '\'';
+      break;
+    case 'l': case 'L':
+      mark = '/';
+      break;
+    case 'Z':
+      mark = '-';
+      break;
+    default:
+      return {};
   }
-  out.append(text.substr(start));
-  return out;
+  return std::string{c, '\x08', mark};
+}
+
+std::string DRUK(const runtime::Value& spacing, const runtime::Value& mode) {
+  std::string line_spacing{'\x1B', '3', ByteOf(spacing, '\x1C')};
+  std::string print_mode{'\x1B', '!', ByteOf(mode, '\x01')};
+  runtime::PrinterChannel::Global().Raw(line_spacing + print_mode);
+  return print_mode;
 }
 
 std::string ZMIEN_XXX(std::string_view text, std::string_view pattern,
@@ -56,7 +83,7 @@ std::string ToLaserCodes(std::string_view line) {
   return ZMIEN_XXX(s, kEsc + "!?", kSmallPrint);
 }
 
-runtime::Status KOP_TXT(std::string_view source, std::string_view target) {
+runtime::Status CopyPrintFileInLaserCodes(std::string_view source, std::string_view target) {
   using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
   File in(std::fopen(platform::to_host_path(source).c_str(), "rb"), std::fclose);
   if (!in) return runtime::Status::NotFound("Brak " + std::string(source));
@@ -65,7 +92,7 @@ runtime::Status KOP_TXT(std::string_view source, std::string_view target) {
 
   bool converting = false;
   std::string line;
-  while (FREADLINE(in.get(), &line)) {
+  while (formats::FREADLINE(in.get(), &line)) {
     if (!converting && line.find(kEsc + "3") != std::string::npos) {
       converting = true;
     }
@@ -81,4 +108,4 @@ runtime::Status KOP_TXT(std::string_view source, std::string_view target) {
   return runtime::Status::Ok();
 }
 
-}  // namespace serwis::formats
+}  // namespace serwis::ui

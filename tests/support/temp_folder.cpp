@@ -1,4 +1,4 @@
-#include "formats/temp_folder_helpers.h"
+#include "support/temp_folder.h"
 
 #include <unistd.h>
 

@@ -1,22 +1,25 @@
-#include "formats/pdf_zorena.h"
+#include "ui/print/pdf_zorena.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "formats/pdf_test_helpers.h"
-#include "formats/print_codes.h"
-#include "formats/temp_folder_helpers.h"
+#include "support/pdf_objects.h"
+#include "formats/pdf_line.h"
+#include "support/temp_folder.h"
 #include "platform/screen.h"
 #include "runtime/variables.h"
 
-namespace serwis::formats {
+namespace serwis::ui {
 namespace {
 
+using formats::kLargePrint;
+using formats::kSmallPrint;
+
 using runtime::Value;
-using testing::ObjectOf;
-using testing::RunCommand;
-using testing::TempFolder;
+using formats::testing::ObjectOf;
+using formats::testing::RunCommand;
+using formats::testing::TempFolder;
 
 // Answers the name prompt with a fixed text and records what it was shown.
 class FakeScreen : public PdfScreen {
@@ -182,4 +185,4 @@ TEST_F(PdfZorenaTest, LogoAndBuyerMarkerFromTheWorkingFolder) {
 }
 
 }  // namespace
-}  // namespace serwis::formats
+}  // namespace serwis::ui

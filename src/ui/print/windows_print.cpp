@@ -1,4 +1,4 @@
-#include "ui/windows_print.h"
+#include "ui/print/windows_print.h"
 
 #include <unistd.h>
 
@@ -12,8 +12,8 @@
 #include "platform/printer.h"
 #include "runtime/printer.h"
 #include "ui/message_window.h"
-#include "ui/page_printer.h"
-#include "ui/pdf_surface.h"
+#include "ui/print/page_printer.h"
+#include "ui/print/pdf_surface.h"
 
 namespace serwis::ui {
 

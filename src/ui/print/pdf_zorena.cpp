@@ -1,9 +1,9 @@
-#include "formats/pdf_zorena.h"
+#include "ui/print/pdf_zorena.h"
 
 #include <cstdio>
 
 #include "formats/pdf_document.h"
-#include "formats/print_codes.h"
+#include "ui/print/print_codes.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -11,7 +11,11 @@
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
 
-namespace serwis::formats {
+namespace serwis::ui {
+
+using formats::PdfOptions;
+using formats::WritePdfDocument;
+
 namespace {
 
 std::string TrimRight(std::string_view s) {
@@ -113,7 +117,7 @@ std::string CreatePdf(const PdfJob& job, PdfScreen& screen) {
       upper_source.rfind("ROB\\", 0) == 0) {
     const std::string converted = "ROB\\PDF" + runtime::STR2(job.station) + ".TXT";
     screen.Notice("Tworze " + target + " z " + converted, 2);
-    if (!formats::KOP_TXT(source, converted).ok()) {
+    if (!CopyPrintFileInLaserCodes(source, converted).ok()) {
       ReportFailure(screen, "Nie utworzono " + converted);
       return "";
     }
@@ -195,4 +199,4 @@ std::string PDF_ZORENA(const std::vector<runtime::Value>& args,
   return result;
 }
 
-}  // namespace serwis::formats
+}  // namespace serwis::ui

@@ -8,7 +8,7 @@
 
 #include "runtime/value.h"
 
-namespace serwis::formats {
+namespace serwis::ui {
 
 // What the PDF writer needs from the screen. The screen layer supplies a
 // real one; the default asks nothing and shows nothing.
@@ -77,4 +77,4 @@ std::string TWORZ_PDF(std::string_view name, std::string_view number,
 std::string PDF_ZORENA(const std::vector<runtime::Value>& args,
                        PdfCaller caller, PdfScreen& screen);
 
-}  // namespace serwis::formats
+}  // namespace serwis::ui

@@ -1,4 +1,4 @@
-#include "ui/print_routines.h"
+#include "ui/print/print_routines.h"
 
 #include <unistd.h>
 
@@ -16,9 +16,9 @@
 #include "ui/entry_form.h"
 #include "ui/menu.h"
 #include "ui/message_window.h"
-#include "ui/print_text.h"
-#include "ui/report_output.h"
-#include "ui/windows_print.h"
+#include "ui/print/print_text.h"
+#include "ui/print/report_output.h"
+#include "ui/print/windows_print.h"
 
 namespace serwis::ui {
 

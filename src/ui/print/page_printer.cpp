@@ -1,4 +1,4 @@
-#include "ui/page_printer.h"
+#include "ui/print/page_printer.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/draw_surface.h"
+#include "ui/print/draw_surface.h"
 
 namespace serwis::ui {
 

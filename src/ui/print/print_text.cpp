@@ -1,4 +1,4 @@
-#include "ui/print_text.h"
+#include "ui/print/print_text.h"
 
 #include <fstream>
 
