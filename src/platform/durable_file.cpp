@@ -21,10 +21,10 @@ std::string folder_of(const std::string& host_path) {
 
 Status sync_folder(const std::string& host_path) {
   const int fd = ::open(folder_of(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::Error("cannot open the folder of " + host_path + ": " + std::strerror(errno));
+  if (fd < 0) return Status::IoError("cannot open the folder of " + host_path + ": " + std::strerror(errno));
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
-  return ok ? Status::Ok() : Status::Error("cannot force the folder of " + host_path + " to the disk");
+  return ok ? Status::Ok() : Status::IoError("cannot force the folder of " + host_path + " to the disk");
 }
 
 // Letters and digits of the computer name only: it becomes part of a name.
@@ -45,7 +45,7 @@ Status replace_file(std::string_view dos_path, std::string_view bytes) {
   const std::string target = to_host_path(dos_path);
   const std::string temp = to_host_path(temporary_name(dos_path));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::Error("cannot create " + temp + ": " + std::strerror(errno));
+  if (fd < 0) return Status::IoError("cannot create " + temp + ": " + std::strerror(errno));
   size_t done = 0;
   bool ok = true;
   while (ok && done < bytes.size()) {
@@ -59,12 +59,12 @@ Status replace_file(std::string_view dos_path, std::string_view bytes) {
   ok = ::close(fd) == 0 && ok;
   if (!ok) {
     ::unlink(temp.c_str());
-    return Status::Error("cannot write " + temp + (why.empty() ? "" : ": " + why));
+    return Status::IoError("cannot write " + temp + (why.empty() ? "" : ": " + why));
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     ::unlink(temp.c_str());
-    return Status::Error("cannot replace " + target + ": " + reason);
+    return Status::IoError("cannot replace " + target + ": " + reason);
   }
   return sync_folder(target);
 }
@@ -72,10 +72,10 @@ Status replace_file(std::string_view dos_path, std::string_view bytes) {
 Status sync_file(std::string_view dos_path) {
   const std::string path = to_host_path(dos_path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::Error("cannot open " + path + ": " + std::strerror(errno));
+  if (fd < 0) return Status::IoError("cannot open " + path + ": " + std::strerror(errno));
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
-  if (!ok) return Status::Error("cannot force " + path + " to the disk");
+  if (!ok) return Status::IoError("cannot force " + path + " to the disk");
   return sync_folder(path);
 }
 

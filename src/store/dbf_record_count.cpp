@@ -8,6 +8,7 @@
 
 #include "platform/file_lock.h"
 #include "store/dbf_table.h"
+#include "store/return_if_error.h"
 
 namespace serwis::store {
 namespace {
@@ -18,32 +19,24 @@ struct Counts {
   std::uint64_t size = 0;
 };
 
-bool ReadAt(int fd, char* buf, size_t n, std::uint64_t at) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pread(fd, buf + done, n - done, off_t(at + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += size_t(r);
-  }
-  return true;
+bool ReadAt(platform::File& file, char* buf, size_t n, std::uint64_t at) {
+  size_t got = 0;
+  return file.ReadAt(at, buf, n, &got).ok() && got == n;
 }
 
-Status ReadCounts(int fd, const std::string& path, const DbfHeader& h, Counts* out) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return Status::IoError(path + ": " + strerror(errno));
+Status ReadCounts(platform::File& fd, const std::string& path, const DbfHeader& h, Counts* out) {
+  RETURN_IF_ERROR(fd.Size(&out->size));
   unsigned char b[4];
-  if (!ReadAt(fd, reinterpret_cast<char*>(b), 4, 4)) return Status::Invalid(path + ": header vanished");
+  if (!ReadAt(fd, reinterpret_cast<char*>(b), 4, 4)) return Status::Damaged(path + ": header vanished");
   out->header = std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
                 (std::uint32_t(b[3]) << 24);
-  out->size = std::uint64_t(st.st_size);
   const std::uint64_t data = out->size > std::uint64_t(h.header_length) ? out->size - h.header_length : 0;
   out->complete = data / std::uint64_t(h.record_length);
   return Status::Ok();
 }
 
 // Records past the count that carry nothing: exactly one, blank.
-bool OneBlankRecordPast(int fd, const DbfHeader& h, const Counts& c) {
+bool OneBlankRecordPast(platform::File& fd, const DbfHeader& h, const Counts& c) {
   if (c.complete != std::uint64_t(c.header) + 1) return false;
   std::string rec(size_t(h.record_length), '\0');
   const std::uint64_t at = std::uint64_t(h.header_length) + std::uint64_t(c.header) * h.record_length;
@@ -51,23 +44,23 @@ bool OneBlankRecordPast(int fd, const DbfHeader& h, const Counts& c) {
   return rec.find_first_not_of(' ') == std::string::npos;
 }
 
-bool EndMarkAfterCount(int fd, const DbfHeader& h, const Counts& c) {
+bool EndMarkAfterCount(platform::File& fd, const DbfHeader& h, const Counts& c) {
   char mark = 0;
   const std::uint64_t at = std::uint64_t(h.header_length) + std::uint64_t(c.header) * h.record_length;
   return ReadAt(fd, &mark, 1, at) && mark == kEndOfFile;
 }
 
-Status Judge(int fd, const std::string& path, const DbfHeader& h, const Counts& c) {
+Status Judge(platform::File& fd, const std::string& path, const DbfHeader& h, const Counts& c) {
   if (c.complete == c.header) return Status::Ok();
   if (c.complete > c.header && (OneBlankRecordPast(fd, h, c) || EndMarkAfterCount(fd, h, c)))
     return Status::Ok();
-  return Status::Invalid("table " + path + " damaged: its header counts " + std::to_string(c.header) +
+  return Status::Damaged("table " + path + " damaged: its header counts " + std::to_string(c.header) +
                          " records, the file holds " + std::to_string(c.complete));
 }
 
 }  // namespace
 
-Status CheckRecordCount(int fd, const std::string& path, const DbfHeader& header, bool exclusive) {
+Status CheckRecordCount(platform::File& fd, const std::string& path, const DbfHeader& header, bool exclusive) {
   Counts c;
   Status s = ReadCounts(fd, path, header, &c);
   if (!s.ok() || c.complete == c.header) return s;
@@ -75,13 +68,13 @@ Status CheckRecordCount(int fd, const std::string& path, const DbfHeader& header
   // A shared hold on the append byte keeps appenders out while the counts
   // are read again; when it cannot be had, another station is appending (or
   // holds the whole table) and the header's count is taken as it stands.
-  auto lock = platform::TryLockRange(fd, kLockBase, 1, platform::LockMode::kShared);
+  auto lock = fd.TryLock(kLockBase, 1, platform::LockMode::kShared);
   if (lock == platform::LockResult::kBusy) return Status::Ok();
   if (lock != platform::LockResult::kLocked)
     return Status::IoError(path + ": append lock failed: " + strerror(errno));
   s = ReadCounts(fd, path, header, &c);
   if (s.ok()) s = Judge(fd, path, header, c);
-  platform::UnlockRange(fd, kLockBase, 1);
+  fd.Unlock(kLockBase, 1);
   return s;
 }
 

@@ -157,8 +157,8 @@ InitDbfResult OpenStock(const std::string& hh, const LayoutContext& ctx, bool* h
     }
   }
   SetRunVar("I_AS_GRUPA", Value(group_order));
-  as.SetOrder(1);
-  as.GoTop();
+  (void)as.SetOrder(1);
+  (void)as.GoTop();
   SetRunVar("JEST_NAZ46",
             Value(HasField(as, "NAZWA1") && ctx.HasMarker("NAZWA46.TXT") ? "T" : "N"));
   return InitDbfResult::kOpen;
@@ -172,7 +172,7 @@ bool OpenHistory(const std::string& hh, const LayoutContext& ctx) {
     Status s = CreateTable(file, ResolveFields(*FindStoreTable("fa_nx_open"), ctx));
     if (s.ok()) s = DbfTable::Open(TablePath(file), true, &table);
     if (s.ok()) s = table->CreateIndex(IndexPath(file), kHistoryKey);
-    if (table) table->Close();
+    if (table) (void)table->Close();
     if (!s.ok()) {
       Unavailable(file);
       return false;
@@ -193,7 +193,7 @@ bool OpenBuffer(const LayoutContext& ctx) {
     if (s.ok()) s = DbfTable::Open(TablePath(file), true, &table);
     for (const IndexPlan& plan : PlanIndexes("dd", ctx, &fields, static_cast<int>(NumVar("STACJA"))))
       if (s.ok()) s = table->CreateIndex(IndexPath(plan.file), plan.expression);
-    if (table) table->Close();
+    if (table) (void)table->Close();
     if (!s.ok()) {
       Unavailable(file);
       return false;
@@ -232,7 +232,7 @@ bool OpenQrBuffer(const LayoutContext& ctx) {
     for (const IndexPlan& plan : plans)
       if (s.ok() && (missing || !FILE_X(plan.file + ".ntx")))
         s = table->CreateIndex(IndexPath(plan.file), plan.expression);
-    if (table) table->Close();
+    if (table) (void)table->Close();
     if (!s.ok()) {
       Unavailable(file);
       return false;
@@ -246,7 +246,7 @@ bool OpenQrBuffer(const LayoutContext& ctx) {
 void ReleaseAllLocks() {
   auto& areas = runtime::WorkAreas::Global();
   for (int area = 1; area <= runtime::WorkAreas::kMaxArea; ++area)
-    if (DbfTable* t = dynamic_cast<DbfTable*>(areas.TableAt(area))) t->Unlock();
+    if (DbfTable* t = dynamic_cast<DbfTable*>(areas.TableAt(area))) (void)t->Unlock();
 }
 
 bool ExecutableIsProduction() {
@@ -271,12 +271,12 @@ InitDbfResult INIT_DBF(std::string_view period) {
   }
   // 2. The local print folder keeps only the print files.
   if (FILE_X("C:\\ROB.TXT")) {
-    if (!platform::folder_exists("C:\\ROB")) platform::make_folder("C:\\ROB");
+    if (!platform::folder_exists("C:\\ROB")) (void)platform::make_folder("C:\\ROB");
     const auto entries = platform::list_folder("C:\\ROB");
     if (entries.size() > 1)
       for (const auto& e : entries)
         if (!e.is_folder && Upper(e.name).find("WYDRUK") == std::string::npos)
-          platform::delete_file("C:\\ROB\\" + e.name);
+          (void)platform::delete_file("C:\\ROB\\" + e.name);
   }
   // 3-5. Print file, firm facts, period.
   SetRunVar("PLIK", Value("rob\\wydruk" + Station2() + ".prn"));
@@ -352,9 +352,9 @@ InitDbfResult INIT_DBF(std::string_view period) {
   if (!OpenWithIndexes(10, hh + "\\pk", "pk", {hh + "\\pk"})) return InitDbfResult::kFailed;
   if (TableIn(10)->RecCount() == 0) {
     // The chart of accounts is never left empty.
-    areas.Select(10);
+    (void)areas.Select(10);
     if (ADD_REC(10)) UNLOCK();
-    TableIn(10)->GoTop();
+    (void)TableIn(10)->GoTop();
   }
   // 20. Installation hooks.
   if (FirmTextContains(ctx.Firm(), FirmText::kName, "BORLAN")) CallIfRegistered("WZ_WEDAK", {Value(1)});
@@ -364,8 +364,8 @@ InitDbfResult INIT_DBF(std::string_view period) {
   // 21. The station buffers: documents and QR codes.
   if (!OpenBuffer(ctx) || !OpenQrBuffer(ctx)) return InitDbfResult::kFailed;
   ReleaseAllLocks();
-  areas.Select(kBufferArea);
-  TableIn(kBufferArea)->GoTop();
+  (void)areas.Select(kBufferArea);
+  (void)TableIn(kBufferArea)->GoTop();
   if (IsFirstSpecialFirm(ctx) && TableIn(kBufferArea)->RecCount() > 0) {
     SetRunVar("M_NAZWA", Value("()"));
     CallIfRegistered("REP_DOW_WITH_D");
@@ -376,7 +376,7 @@ InitDbfResult INIT_DBF(std::string_view period) {
     if (ctx.HasMarker("MIRTAL.TXT") && ctx.HasMarker("NOTEBOOK.TXT")) {
       CallIfRegistered("OTB_RWZ_N");
     } else {
-      areas.Select(kStockArea);
+      (void)areas.Select(kStockArea);
       CallIfRegistered("HELVAN_ZAM", {Value("WEDAK")});
     }
     CallIfRegistered("OUT_NET");
@@ -403,12 +403,12 @@ InitDbfResult INIT_DBF(std::string_view period) {
     }
     areas.Close(32);
     if (TableIn(132)->RecCount() > 0) {
-      areas.Select(132);
+      (void)areas.Select(132);
       CallIfRegistered("VIEW_DRUK", {Value("WAL_INI_DRUK"), Value(TextVar("PLIK"))});
     }
     areas.Close(132);
     CallIfRegistered("UZGODNIJ_FA_N");
-    areas.Select(kBufferArea);
+    (void)areas.Select(kBufferArea);
   }
   // 24.
   if (FILE_X("ROB0\\GAZETKA1.DBF") && ctx.HasMarker("GAZETKA1.TXT")) CallIfRegistered("GAZETKA1");

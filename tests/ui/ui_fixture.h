@@ -36,13 +36,13 @@ class UiFolderTest : public ::testing::Test {
     runtime::Variables::Global().Clear();
     runtime::ClearRoutines();
     runtime::WorkAreas::Global().CloseAll();
-    runtime::PrinterChannel::Global().SetPrinterTo("");
+    EXPECT_TRUE(runtime::PrinterChannel::Global().SetPrinterTo("").ok());
   }
   void TearDown() override {
     platform::set_read_observer({});
     runtime::PrinterChannel::Global().SetPrinterOn(false);
     runtime::PrinterChannel::Global().SetConsole(true);
-    runtime::PrinterChannel::Global().SetPrinterTo("");
+    EXPECT_TRUE(runtime::PrinterChannel::Global().SetPrinterTo("").ok());
     std::filesystem::current_path(old_dir_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
