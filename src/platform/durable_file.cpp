@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_system.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 
@@ -44,29 +45,26 @@ std::string temporary_name(std::string_view dos_path) {
 Status replace_file(std::string_view dos_path, std::string_view bytes) {
   const std::string target = to_host_path(dos_path);
   const std::string temp = to_host_path(temporary_name(dos_path));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::IoError("cannot create " + temp + ": " + std::strerror(errno));
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += size_t(n);
+  FileSystem& files = Files();
+  OpenOptions create;
+  create.create = true;
+  create.truncate = true;
+  std::unique_ptr<File> file;
+  Status s = files.Open(temp, create, &file);
+  if (!s.ok()) return Status::IoError("cannot create " + temp + ": " + s.message());
+  s = file->WriteAt(0, bytes.data(), bytes.size());
+  if (s.ok()) s = file->Sync();
+  file.reset();
+  if (!s.ok()) {
+    (void)files.Remove(temp);
+    return Status::IoError("cannot write " + target + ": " + s.message());
   }
-  const std::string why = ok ? "" : std::strerror(errno);
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return Status::IoError("cannot write " + temp + (why.empty() ? "" : ": " + why));
+  s = files.Rename(temp, target);
+  if (!s.ok()) {
+    (void)files.Remove(temp);
+    return Status::IoError("cannot replace " + target + ": " + s.message());
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return Status::IoError("cannot replace " + target + ": " + reason);
-  }
-  return sync_folder(target);
+  return files.SyncFolder(target);
 }
 
 Status sync_file(std::string_view dos_path) {

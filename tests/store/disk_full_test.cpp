@@ -6,7 +6,9 @@
 
 #include "platform/fault_file_system.h"
 #include "runtime/value.h"
+#include "runtime/variables.h"
 #include "store/dbf_table.h"
+#include "store/mem_file.h"
 #include "store/store_test_helpers.h"
 
 namespace serwis::store {
@@ -171,6 +173,33 @@ TEST(DiskFull, IndexBuiltFromNothingLeavesNoFileBehind) {
   EXPECT_FALSE(std::filesystem::exists(index));
   EXPECT_FALSE(HasTemporaryFiles(dir.path()));
   ASSERT_TRUE(t->Close().ok());
+}
+
+TEST(DiskFull, SettingsSaveKeepsTheOldFileAndSaysWhy) {
+  for (const Fault& f : Faults(".mem", 1)) {
+    SCOPED_TRACE(std::string(f.what) + " / space " + std::to_string(f.plan.space_left));
+    ScratchDir dir;
+    const std::string file = dir.File("parametr");
+    runtime::Variables vars;
+    vars.DeclarePublic("J_VAT", Value("23"));
+    vars.DeclarePublic("J_FIRMA", Value(std::string(2000, 'F')));
+    ASSERT_TRUE(SaveMem(file, "J_*", true, vars).ok());
+    const std::string before = testing::ReadFileBytes(file + ".mem");
+    vars.Set("J_VAT", Value("8"));
+    Status s;
+    {
+      FaultFileSystem faulty(platform::HostFiles(), f.plan);
+      platform::ScopedFileSystem use(faulty);
+      s = SaveMem(file, "J_*", true, vars);
+      EXPECT_GT(faulty.faults(), 0u);
+    }
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.code(), Status::Code::kIoError);
+    EXPECT_NE(s.message().find("parametr"), std::string::npos) << s.message();
+    EXPECT_EQ(testing::ReadFileBytes(file + ".mem"), before);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(e.path().extension(), ".tmp") << "temporary file left: " << e.path();
+  }
 }
 
 }  // namespace
