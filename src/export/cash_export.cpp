@@ -65,7 +65,7 @@ void ScanHeaders(bool kasadokh, const CashMarkers& m, const std::function<void()
   (void)h->SetOrder(2);
   (void)h->Seek(runtime::Value(runtime::Dtos(from)), true);
   std::string previous;
-  for (; !h->Eof(); h->Skip(1)) {
+  for (; !h->Eof(); (void)h->Skip(1)) {
     const std::string rd = Text(h, "RD"), key = rd + Text(h, "NRD");
     const std::string mag = Text(h, "MAG"), spz = Text(h, "SPZ"), s_z = Text(h, "S_Z");
     if (kpkw && cash_kind) {
@@ -249,7 +249,7 @@ bool KASADOKH_KSG() {
   const std::string kind = PadRight(VarText("M_RD", "   "), 3);
   const std::string typed = VarText("M_GRUPA");
   const bool two_char = IsBlank(kind.substr(2, 1));
-  for (w->GoTop(); !w->Eof(); w->Skip(1)) {
+  for ((void)w->GoTop(); !w->Eof(); (void)w->Skip(1)) {
     CashRecord r;
     r.r_p = Text(w, "R_P"), r.s_z = Text(w, "S_Z"), r.rd = Text(w, "RD"), r.nrd = Text(w, "NRD");
     r.mag = Text(w, "MAG"), r.spz = Text(w, "SPZ"), r.odb = Text(w, "ODB");

@@ -30,7 +30,7 @@ void AddContractors(int area, const char* source, std::vector<Entry>* out) {
   const int order = t->Order();
   const uint32_t recno = t->RecNo();
   (void)t->SetOrder(0);
-  for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+  for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1)) {
     std::string regon = Text(t, "REGON");
     if (IsBlank(regon)) continue;
     out->push_back({Text(t, "ODB"), source, regon, CYFRY(AllTrim(regon)), ""});
@@ -97,7 +97,7 @@ void OLD_NEW_NIP() {
     p.Line(l);
   std::string last_pair, last_new;
   bool any = false;
-  for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+  for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1)) {
     std::string odb = Text(t, "ODB"), now = Text(t, "NEW_ODB");
     if (now == odb) continue;
     if (any && odb + now == last_pair) continue;
@@ -134,13 +134,13 @@ bool USTAL_ODB_PO_NIPIE() {
     (void)Areas().Select(caller);
     return false;
   }
-  for (k->GoTop(); !k->Eof(); k->Skip(1)) PutField(k, "NIP", LTrim(Text(k, "NIP")));
+  for ((void)k->GoTop(); !k->Eof(); (void)k->Skip(1)) PutField(k, "NIP", LTrim(Text(k, "NIP")));
   (void)store::IndexOn("nip+STR(RECNO(),4)", "vat_ksg\\vat_ksgn");
 
   runtime::Table* w = AreaTable(66);
   if (w != nullptr) {
     const uint32_t recno = w->RecNo();
-    for (w->GoTop(); !w->Eof(); w->Skip(1)) {
+    for ((void)w->GoTop(); !w->Eof(); (void)w->Skip(1)) {
       std::string regon = Text(w, "REGON");
       if (regon.rfind(". ", 0) == 0 || AllTrim(regon).size() < 5) {
         PutField(w, "REGON", std::string());

@@ -187,7 +187,7 @@ std::vector<uint32_t> LinesFromPosition(runtime::Table* t, LineRows* rows) {
                         runtime::Expression::CompileStored(t->OrderKey(current), &key).ok() &&
                         AreaTable(kLineArea) == t && key.Bind(kLineArea).ok();
   if (!sortable) {
-    for (; !t->Eof(); t->Skip(1)) {
+    for (; !t->Eof(); (void)t->Skip(1)) {
       order.push_back(uint32_t(rows->size()));
       rows->Add(t);
     }
@@ -199,7 +199,7 @@ std::vector<uint32_t> LinesFromPosition(runtime::Table* t, LineRows* rows) {
   const uint32_t start = t->RecNo();
   std::string keys;  // the keys of the kept lines, each key_width long
   (void)t->SetOrder(0);
-  for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+  for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1)) {
     key.EvaluateText(k);
     k.resize(key_width, ' ');
     const int cmp = k.compare(first);

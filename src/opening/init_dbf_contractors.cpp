@@ -135,13 +135,13 @@ ListsResult Upgrade(const ListSpec& list, const std::string& file, const LayoutC
     std::unique_ptr<DbfTable> extra;
     s = DbfTable::Open(TablePath(merge), true, &extra);
     if (s.ok()) s = AppendRecords(*extra, *fresh);
-    if (extra) extra->Close();
+    if (extra) (void)extra->Close();
     extra.reset();
     if (!s.ok()) return EndWith(merge);
     // Merged once: the new extension keeps a second run from merging again.
     const std::string done = merge + ".DB_";
-    if (platform::file_exists(done)) platform::delete_file(done);
-    platform::rename_file(merge + ".DBF", done);
+    if (platform::file_exists(done)) (void)platform::delete_file(done);
+    (void)platform::rename_file(merge + ".DBF", done);
   }
 
   for (const IndexPlan& plan : PlanIndexes(list.id, ctx, &fields, 0)) {

@@ -148,7 +148,7 @@ Status CreateTable(std::string_view dos_file, const std::vector<FieldSpec>& fiel
   if (!s.ok()) return s;
   const int station = static_cast<int>(NumVar("STACJA"));
   const bool created = TWORZ(StructureText(dos_file, fields), true, station);
-  areas.Select(previous);
+  (void)areas.Select(previous);
   if (!created) return Status::Busy("table " + std::string(dos_file) + " could not be created");
   platform::stop_point(runtime::Upper(dos_file) + ":created");
   return Status::Ok();

@@ -523,7 +523,7 @@ void PriceChecker(const LayoutContext& ctx, const std::string& hh) {
   (void)as->GoTop();
   const int mag = as->FieldIndex("MAG");
   const bool due = as->RecCount() > 0 && mag >= 0 && as->Get(mag).str() < "1";
-  as->Close();
+  (void)as->Close();
   if (!due || !runtime::HasRoutine("DO_WERYFIKATORA")) return;
   runtime::CallByName("DO_WERYFIKATORA", {Value("KASUJ")});
   (void)platform::copy_file("firma.dbf", "alt_w.txt");

@@ -155,7 +155,7 @@ bool MergeDuplicateStock(std::string_view hh_view) {
     for (size_t k = 0; k < summed.size(); ++k) (void)out->Put(summed[k], Value(sums[k]));
   }
   if (!out->Unlock().ok() || !out->Close().ok()) return false;
-  as->Close();
+  (void)as->Close();
   init_dbf::SyncFile(hh + "\\ass.dbf");
   init_dbf::UpgradeReached("merged", hh + "\\as");
   // The rename replaces the stock under any station that opened it since.

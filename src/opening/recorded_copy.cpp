@@ -190,15 +190,15 @@ RestoreResult RestoreRecordedCopy(std::string* message) {
     }
   }
   if (record.early && opened.ok() && target->RecCount() >= copy->RecCount()) {
-    target->Close();
-    copy->Close();
+    (void)target->Close();
+    (void)copy->Close();
     (void)DropRecordedCopy();
     return RestoreResult::kNothing;
   }
   Status s = target->Zap();
   if (s.ok()) s = Refill(*target, *copy, record.deleted);
   if (s.ok()) s = target->Close();
-  copy->Close();
+  (void)copy->Close();
   if (!s.ok()) {
     say("Plik " + table + " niedostepny - kopia w xxx.dbf czeka");
     return RestoreResult::kFailed;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_system.h"
 #include "platform/host.h"
 #include "platform/paths.h"
 
@@ -21,10 +22,10 @@ std::string folder_of(const std::string& host_path) {
 
 Status sync_folder(const std::string& host_path) {
   const int fd = ::open(folder_of(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::Error("cannot open the folder of " + host_path + ": " + std::strerror(errno));
+  if (fd < 0) return Status::IoError("cannot open the folder of " + host_path + ": " + std::strerror(errno));
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
-  return ok ? Status::Ok() : Status::Error("cannot force the folder of " + host_path + " to the disk");
+  return ok ? Status::Ok() : Status::IoError("cannot force the folder of " + host_path + " to the disk");
 }
 
 // Letters and digits of the computer name only: it becomes part of a name.
@@ -44,38 +45,35 @@ std::string temporary_name(std::string_view dos_path) {
 Status replace_file(std::string_view dos_path, std::string_view bytes) {
   const std::string target = to_host_path(dos_path);
   const std::string temp = to_host_path(temporary_name(dos_path));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::Error("cannot create " + temp + ": " + std::strerror(errno));
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += size_t(n);
+  FileSystem& files = Files();
+  OpenOptions create;
+  create.create = true;
+  create.truncate = true;
+  std::unique_ptr<File> file;
+  Status s = files.Open(temp, create, &file);
+  if (!s.ok()) return Status::IoError("cannot create " + temp + ": " + s.message());
+  s = file->WriteAt(0, bytes.data(), bytes.size());
+  if (s.ok()) s = file->Sync();
+  file.reset();
+  if (!s.ok()) {
+    (void)files.Remove(temp);
+    return Status::IoError("cannot write " + target + ": " + s.message());
   }
-  const std::string why = ok ? "" : std::strerror(errno);
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return Status::Error("cannot write " + temp + (why.empty() ? "" : ": " + why));
+  s = files.Rename(temp, target);
+  if (!s.ok()) {
+    (void)files.Remove(temp);
+    return Status::IoError("cannot replace " + target + ": " + s.message());
   }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return Status::Error("cannot replace " + target + ": " + reason);
-  }
-  return sync_folder(target);
+  return files.SyncFolder(target);
 }
 
 Status sync_file(std::string_view dos_path) {
   const std::string path = to_host_path(dos_path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::Error("cannot open " + path + ": " + std::strerror(errno));
+  if (fd < 0) return Status::IoError("cannot open " + path + ": " + std::strerror(errno));
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
-  if (!ok) return Status::Error("cannot force " + path + " to the disk");
+  if (!ok) return Status::IoError("cannot force " + path + " to the disk");
   return sync_folder(path);
 }
 

@@ -23,7 +23,7 @@ std::string computer_name() {
 }
 
 Status run_program(const std::vector<std::string>& argv, int* exit_code) {
-  if (argv.empty()) return Status::Error("no program to run");
+  if (argv.empty()) return Status::IoError("no program to run");
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -38,7 +38,7 @@ Status run_program(const std::vector<std::string>& argv, int* exit_code) {
     }
   }
   if (term) term->resume();
-  if (rc != 0) return Status::Error("cannot run " + argv[0] + ": " + std::strerror(rc));
+  if (rc != 0) return Status::IoError("cannot run " + argv[0] + ": " + std::strerror(rc));
   if (WIFEXITED(status)) *exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) *exit_code = 128 + WTERMSIG(status);
   else *exit_code = -1;

@@ -134,11 +134,11 @@ Status parse_key_script(std::string_view script, std::vector<int>* codes) {
       }
       size_t close = script.find('}', i);
       if (close == std::string_view::npos)
-        return Status::Error("unclosed { at position " + std::to_string(i));
+        return Status::IoError("unclosed { at position " + std::to_string(i));
       std::string name(script.substr(i + 1, close - i - 1));
       for (char& ch : name) ch = platform::AsciiUpper(ch);
       auto it = key_names().find(name);
-      if (it == key_names().end()) return Status::Error("unknown key name {" + name + "}");
+      if (it == key_names().end()) return Status::IoError("unknown key name {" + name + "}");
       codes->push_back(it->second);
       i = close + 1;
     } else if (c < 0x80) {
@@ -149,7 +149,7 @@ Status parse_key_script(std::string_view script, std::vector<int>* codes) {
       size_t len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
       std::string one = utf8_to_cp852(script.substr(i, len));
       if (one.size() != 1 || one[0] == '?')
-        return Status::Error("character at position " + std::to_string(i) +
+        return Status::IoError("character at position " + std::to_string(i) +
                              " has no code page 852 form");
       codes->push_back(static_cast<unsigned char>(one[0]));
       i += len;

@@ -205,26 +205,26 @@ bool folder_exists(std::string_view dos_path) {
 
 Status delete_file(std::string_view dos_path) {
   std::string host = to_host_path(dos_path);
-  if (::unlink(host.c_str()) != 0) return Status::Error(errno_text("cannot delete", host));
+  if (::unlink(host.c_str()) != 0) return Status::IoError(errno_text("cannot delete", host));
   return Status::Ok();
 }
 
 Status rename_file(std::string_view from, std::string_view to) {
   std::string src = to_host_path(from), dst = to_host_path(to);
   if (::rename(src.c_str(), dst.c_str()) != 0)
-    return Status::Error(errno_text("cannot rename", src));
+    return Status::IoError(errno_text("cannot rename", src));
   return Status::Ok();
 }
 
 Status copy_file(std::string_view from, std::string_view to) {
   std::string src = to_host_path(from), dst = to_host_path(to);
   std::ifstream in(src, std::ios::binary);
-  if (!in) return Status::Error(errno_text("cannot open", src));
+  if (!in) return Status::IoError(errno_text("cannot open", src));
   std::ofstream out(dst, std::ios::binary | std::ios::trunc);
-  if (!out) return Status::Error(errno_text("cannot create", dst));
+  if (!out) return Status::IoError(errno_text("cannot create", dst));
   out << in.rdbuf();
   out.flush();
-  if (!out) return Status::Error(errno_text("cannot write", dst));
+  if (!out) return Status::IoError(errno_text("cannot write", dst));
   return Status::Ok();
 }
 
@@ -232,7 +232,7 @@ Status make_folder(std::string_view dos_path) {
   std::string host = to_host_path(dos_path);
   if (::mkdir(host.c_str(), 0777) == 0) return Status::Ok();
   if (errno == EEXIST && folder_exists(dos_path)) return Status::Ok();
-  return Status::Error(errno_text("cannot create folder", host));
+  return Status::IoError(errno_text("cannot create folder", host));
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name) {

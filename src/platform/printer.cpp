@@ -62,7 +62,7 @@ class SpoolHost : public PrintHost {
                     const std::string& host_path) override {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder_, ec))
-      return Status::Error("spool folder " + folder_ + " missing");
+      return Status::IoError("spool folder " + folder_ + " missing");
     std::string safe;
     for (char c : destination)
       safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
@@ -84,10 +84,10 @@ class SpoolHost : public PrintHost {
       ::close(fd);
       std::filesystem::copy_file(host_path, target,
                                  std::filesystem::copy_options::overwrite_existing, ec);
-      if (ec) return Status::Error("cannot spool " + host_path + ": " + ec.message());
+      if (ec) return Status::IoError("cannot spool " + host_path + ": " + ec.message());
       return Status::Ok();
     }
-    return Status::Error("spool folder " + folder_ + " is full");
+    return Status::IoError("spool folder " + folder_ + " is full");
   }
 
  private:
@@ -144,21 +144,21 @@ PrinterState printer_state(std::string_view printer_name) {
 Status print_file(std::string_view printer_name, std::string_view title, JobFormat format,
                   const std::string& host_path) {
   std::string dest = resolve_destination(printer_name);
-  if (dest.empty()) return Status::Error("no printer configured");
+  if (dest.empty()) return Status::IoError("no printer configured");
   return print_host().SubmitFile(dest, title, format, host_path);
 }
 
 Status print_raw(std::string_view printer_name, std::string_view title, std::string_view bytes) {
   char tmpl[] = "/tmp/serwis_job_XXXXXX";
   int fd = ::mkstemp(tmpl);
-  if (fd < 0) return Status::Error("cannot create a job file");
+  if (fd < 0) return Status::IoError("cannot create a job file");
   ::close(fd);
   {
     std::ofstream out(tmpl, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
       std::remove(tmpl);
-      return Status::Error("cannot write a job file");
+      return Status::IoError("cannot write a job file");
     }
   }
   Status s = print_file(printer_name, title, JobFormat::kRaw, tmpl);

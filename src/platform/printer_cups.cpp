@@ -96,18 +96,18 @@ class CupsHost : public PrintHost {
     cache_.clear();
     std::string name(destination), job_title(title.empty() ? "serwis" : title);
     std::FILE* in = std::fopen(host_path.c_str(), "rb");
-    if (!in) return Status::Error("cannot read " + host_path);
+    if (!in) return Status::IoError("cannot read " + host_path);
     int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.c_str(), job_title.c_str(), 0, nullptr);
     if (job <= 0) {
       std::fclose(in);
-      return Status::Error("job for " + name + " refused: " + cupsLastErrorString());
+      return Status::IoError("job for " + name + " refused: " + cupsLastErrorString());
     }
     const char* mime = format == JobFormat::kPdf ? CUPS_FORMAT_PDF : CUPS_FORMAT_RAW;
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.c_str(), job, job_title.c_str(), mime, 1) !=
         HTTP_STATUS_CONTINUE) {
       std::fclose(in);
       cupsCancelJob2(CUPS_HTTP_DEFAULT, name.c_str(), job, 0);
-      return Status::Error("document for " + name + " refused: " + cupsLastErrorString());
+      return Status::IoError("document for " + name + " refused: " + cupsLastErrorString());
     }
     char buf[16384];
     size_t n;
@@ -121,7 +121,7 @@ class CupsHost : public PrintHost {
     std::fclose(in);
     ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.c_str());
     if (!written || finished > IPP_STATUS_OK_CONFLICTING)
-      return Status::Error("job for " + name + " failed: " + cupsLastErrorString());
+      return Status::IoError("job for " + name + " failed: " + cupsLastErrorString());
     return Status::Ok();
   }
 

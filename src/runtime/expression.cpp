@@ -264,7 +264,7 @@ Status Expression::Bind(int area, WorkAreas& areas) {
   if (area < 1 || area > WorkAreas::kMaxArea) return Status::Invalid("work area out of range");
   Status s = root_->Bind(areas, area);
   if (!s.ok()) {
-    root_->Bind(areas, 0);
+    (void)root_->Bind(areas, 0);
     bound_area_ = 0;
     return s;
   }
@@ -276,7 +276,7 @@ Status Expression::Bind(int area, WorkAreas& areas) {
 Status Expression::Bind(int area) { return Bind(area, WorkAreas::Global()); }
 
 void Expression::Unbind() {
-  if (root_) root_->Bind(WorkAreas::Global(), 0);
+  if (root_) (void)root_->Bind(WorkAreas::Global(), 0);
   bound_area_ = 0;
   areas_ = nullptr;
 }

@@ -65,7 +65,7 @@ Status MemoryTable::AppendBlank() {
 }
 
 Status MemoryTable::AppendRecord(const std::vector<Value>& values) {
-  AppendBlank();
+  (void)AppendBlank();
   for (size_t i = 0; i < values.size() && i < fields_.size(); ++i) {
     Status s = Put(static_cast<int>(i), values[i]);
     if (!s.ok()) return s;
@@ -146,7 +146,7 @@ Status MemoryTable::Skip(int64_t count) {
       return Status::Ok();
     }
     if (r < 1) {
-      GoTop();
+      (void)GoTop();
       bof_ = true;
       return Status::Ok();
     }

@@ -11,7 +11,7 @@
 
 namespace serwis::runtime {
 
-PrinterChannel::~PrinterChannel() { CloseTarget(); }
+PrinterChannel::~PrinterChannel() { (void)CloseTarget(); }
 
 PrinterChannel& PrinterChannel::Global() {
   // The print host is set up first, so that it is still there when the

@@ -41,16 +41,16 @@ std::string ProgramDispatchContext::ExeName() { return exe_name_; }
 
 const std::vector<std::string>& ProgramDispatchContext::Arguments() { return args_; }
 
-void ProgramDispatchContext::DeleteFile(const std::string& name) { platform::delete_file(name); }
+void ProgramDispatchContext::DeleteFile(const std::string& name) { (void)platform::delete_file(name); }
 
 void ProgramDispatchContext::ShowNotice(const std::string& text, int seconds) { ui::OKNO_(text, seconds); }
 
 void ProgramDispatchContext::CloseAllTables() {
   runtime::WorkAreas::Global().CloseAll();
-  runtime::WorkAreas::Global().Select(1);
+  (void)runtime::WorkAreas::Global().Select(1);
 }
 
-void ProgramDispatchContext::MakeFolder(const std::string& name) { platform::make_folder(name); }
+void ProgramDispatchContext::MakeFolder(const std::string& name) { (void)platform::make_folder(name); }
 
 void ProgramDispatchContext::ResetScreen() {
   auto& scr = platform::screen();

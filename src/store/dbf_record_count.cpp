@@ -21,31 +21,23 @@ struct Counts {
   std::uint64_t size = 0;
 };
 
-bool ReadAt(int fd, char* buf, size_t n, std::uint64_t at) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pread(fd, buf + done, n - done, off_t(at + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += size_t(r);
-  }
-  return true;
+bool ReadAt(platform::File& file, char* buf, size_t n, std::uint64_t at) {
+  size_t got = 0;
+  return file.ReadAt(at, buf, n, &got).ok() && got == n;
 }
 
-Status ReadCounts(int fd, const std::string& path, const DbfHeader& h, Counts* out) {
-  struct stat st;
-  if (fstat(fd, &st) != 0) return Status::IoError(path + ": " + strerror(errno));
+Status ReadCounts(platform::File& fd, const std::string& path, const DbfHeader& h, Counts* out) {
+  RETURN_IF_ERROR(fd.Size(&out->size));
   unsigned char b[4];
-  if (!ReadAt(fd, reinterpret_cast<char*>(b), 4, 4)) return Status::Invalid(path + ": header vanished");
+  if (!ReadAt(fd, reinterpret_cast<char*>(b), 4, 4)) return Status::Damaged(path + ": header vanished");
   out->header = platform::Get32(b);
-  out->size = std::uint64_t(st.st_size);
   const std::uint64_t data = out->size > std::uint64_t(h.header_length) ? out->size - h.header_length : 0;
   out->complete = data / std::uint64_t(h.record_length);
   return Status::Ok();
 }
 
 // Records past the count that carry nothing: exactly one, blank.
-bool OneBlankRecordPast(int fd, const DbfHeader& h, const Counts& c) {
+bool OneBlankRecordPast(platform::File& fd, const DbfHeader& h, const Counts& c) {
   if (c.complete != std::uint64_t(c.header) + 1) return false;
   std::string rec(size_t(h.record_length), '\0');
   const std::uint64_t at = std::uint64_t(h.header_length) + std::uint64_t(c.header) * h.record_length;
@@ -53,23 +45,23 @@ bool OneBlankRecordPast(int fd, const DbfHeader& h, const Counts& c) {
   return rec.find_first_not_of(' ') == std::string::npos;
 }
 
-bool EndMarkAfterCount(int fd, const DbfHeader& h, const Counts& c) {
+bool EndMarkAfterCount(platform::File& fd, const DbfHeader& h, const Counts& c) {
   char mark = 0;
   const std::uint64_t at = std::uint64_t(h.header_length) + std::uint64_t(c.header) * h.record_length;
   return ReadAt(fd, &mark, 1, at) && mark == kEndOfFile;
 }
 
-Status Judge(int fd, const std::string& path, const DbfHeader& h, const Counts& c) {
+Status Judge(platform::File& fd, const std::string& path, const DbfHeader& h, const Counts& c) {
   if (c.complete == c.header) return Status::Ok();
   if (c.complete > c.header && (OneBlankRecordPast(fd, h, c) || EndMarkAfterCount(fd, h, c)))
     return Status::Ok();
-  return Status::Invalid("table " + path + " damaged: its header counts " + std::to_string(c.header) +
+  return Status::Damaged("table " + path + " damaged: its header counts " + std::to_string(c.header) +
                          " records, the file holds " + std::to_string(c.complete));
 }
 
 }  // namespace
 
-Status CheckRecordCount(int fd, const std::string& path, const DbfHeader& header, bool exclusive) {
+Status CheckRecordCount(platform::File& fd, const std::string& path, const DbfHeader& header, bool exclusive) {
   Counts c;
   Status s = ReadCounts(fd, path, header, &c);
   if (!s.ok() || c.complete == c.header) return s;
@@ -77,39 +69,38 @@ Status CheckRecordCount(int fd, const std::string& path, const DbfHeader& header
   // A shared hold on the append byte keeps appenders out while the counts
   // are read again; when it cannot be had, another station is appending (or
   // holds the whole table) and the header's count is taken as it stands.
-  auto lock = platform::TryLockRange(fd, kLockBase, 1, platform::LockMode::kShared);
+  auto lock = fd.TryLock(kLockBase, 1, platform::LockMode::kShared);
   if (lock == platform::LockResult::kBusy) return Status::Ok();
   if (lock != platform::LockResult::kLocked)
     return Status::IoError(path + ": append lock failed: " + strerror(errno));
   s = ReadCounts(fd, path, header, &c);
   if (s.ok()) s = Judge(fd, path, header, c);
-  platform::UnlockRange(fd, kLockBase, 1);
+  fd.Unlock(kLockBase, 1);
   return s;
 }
 
 Status RepairRecordCount(const std::string& path, bool* repaired, std::string* note) {
   *repaired = false;
-  int fd = platform::OpenLocked(path.c_str(), /*exclusive=*/true);
-  if (fd < 0) return Status::Ok();  // held elsewhere or missing: the opening says so
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st;
-  if (fstat(fd, &st) != 0) return Status::IoError(path + ": " + strerror(errno));
-  std::string head(size_t(std::min<std::uint64_t>(std::uint64_t(st.st_size), 65535 + 1)), '\0');
-  if (!ReadAt(fd, head.data(), head.size(), 0)) return Status::Ok();
+  platform::OpenOptions options;
+  options.share = platform::OpenOptions::Share::kExclusive;
+  std::unique_ptr<platform::File> file;
+  // Held elsewhere or missing: the opening says so.
+  if (!platform::Files().Open(path, options, &file).ok()) return Status::Ok();
+  std::uint64_t size = 0;
+  RETURN_IF_ERROR(file->Size(&size));
+  std::string head(size_t(std::min<std::uint64_t>(size, 65535 + 1)), '\0');
+  if (!ReadAt(*file, head.data(), head.size(), 0)) return Status::Ok();
   DbfHeader h;
   if (!DecodeHeader(head, &h).ok() || h.record_length == 0) return Status::Ok();
   Counts c;
-  RETURN_IF_ERROR(ReadCounts(fd, path, h, &c));
-  if (Judge(fd, path, h, c).ok()) return Status::Ok();
-  if (c.complete > 0xFFFFFFFFu) return Status::Invalid("table " + path + " damaged: too large to count");
+  RETURN_IF_ERROR(ReadCounts(*file, path, h, &c));
+  if (Judge(*file, path, h, c).ok()) return Status::Ok();
+  if (c.complete > 0xFFFFFFFFu) return Status::Damaged("table " + path + " damaged: too large to count");
   const std::uint32_t n = std::uint32_t(c.complete);
-  const unsigned char b[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                              static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
-  if (::pwrite(fd, b, 4, 4) != 4 || ::fsync(fd) != 0)
-    return Status::IoError("cannot write " + path + ": " + strerror(errno));
+  char b[4];
+  platform::Put32(b, n);
+  RETURN_IF_ERROR(file->WriteAt(4, b, 4));
+  RETURN_IF_ERROR(file->Sync());
   *repaired = true;
   *note = path + ": licznik rekordow " + std::to_string(c.header) + " -> " + std::to_string(n);
   return Status::Ok();

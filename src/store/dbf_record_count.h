@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_system.h"
 #include "store/dbf_format.h"
 
 namespace serwis::store {
 
 // Compares the header's record count with the complete records the file
 // holds. A count the file does not bear out, in either direction, is damage
-// (Invalid, naming the file and both counts): reading on would silently drop
+// (Damaged, naming the file and both counts): reading on would silently drop
 // records or show another record's data in their place. Not damage:
 //  - an append in progress on another station (it holds the append lock
 //    between writing the record and the count);
@@ -19,7 +20,7 @@ namespace serwis::store {
 //  - anything after an end-of-file mark right behind the counted records.
 // `exclusive`: the file is open by this descriptor alone, so no other
 // station can be appending.
-Status CheckRecordCount(int fd, const std::string& path, const DbfHeader& header, bool exclusive);
+Status CheckRecordCount(platform::File& fd, const std::string& path, const DbfHeader& header, bool exclusive);
 
 // The rebuild's repair of a count the file does not bear out: with the table
 // held exclusively, the header's count is set to the complete records the

@@ -12,6 +12,7 @@
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/file_system.h"
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
@@ -29,28 +30,14 @@ constexpr size_t kBlockBytes = 64 * 1024;
 using platform::Get32;
 using platform::Put32;
 
-Status PRead(int fd, char* buf, size_t n, std::uint64_t at, size_t* got) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pread(fd, buf + done, n - done, off_t(at + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return Status::IoError(strerror(errno));
-    if (r == 0) break;
-    done += size_t(r);
-  }
-  *got = done;
-  return Status::Ok();
+Status PRead(platform::File& file, char* buf, size_t n, std::uint64_t at, size_t* got) {
+  return file.ReadAt(at, buf, n, got);
 }
 
-Status PWrite(int fd, const char* buf, size_t n, std::uint64_t at, const std::string& path) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pwrite(fd, buf + done, n - done, off_t(at + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return Status::IoError("write to " + path + " failed: " + strerror(errno));
-    done += size_t(r);
-  }
-  return Status::Ok();
+Status PWrite(platform::File& file, const char* buf, size_t n, std::uint64_t at, const std::string& path) {
+  Status s = file.WriteAt(at, buf, n);
+  if (!s.ok()) return Status::IoError("write to " + path + " failed: " + s.message());
+  return s;
 }
 
 // Numeric keys: the number with fixed decimals, zero-filled so that text
@@ -129,37 +116,45 @@ Status DbfTable::Create(const std::string& path, std::vector<DbfField> fields) {
   // process, forced to the disk and renamed into place, so a stop at any
   // moment never leaves an empty or headless table behind.
   const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
-  int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::IoError("cannot create " + path + ": " + strerror(errno));
-  Status s = PWrite(fd, bytes.data(), bytes.size(), 0, path);
-  if (s.ok() && ::fsync(fd) != 0) s = Status::IoError("cannot write " + path + ": " + strerror(errno));
-  ::close(fd);
-  if (s.ok() && ::rename(temp.c_str(), path.c_str()) != 0)
-    s = Status::IoError("cannot create " + path + ": " + strerror(errno));
-  if (!s.ok()) ::unlink(temp.c_str());
+  platform::FileSystem& files = platform::Files();
+  platform::OpenOptions create;
+  create.create = true;
+  create.truncate = true;
+  std::unique_ptr<platform::File> file;
+  Status s = files.Open(temp, create, &file);
+  if (!s.ok()) return Status::IoError("cannot create " + path + ": " + s.message());
+  s = PWrite(*file, bytes.data(), bytes.size(), 0, path);
+  if (s.ok()) s = file->Sync();
+  file.reset();
+  if (s.ok()) s = files.Rename(temp, path);
+  if (!s.ok()) {
+    (void)files.Remove(temp);
+    return Status::IoError("cannot create " + path + ": " + s.message());
+  }
   return s;
 }
 
 Status DbfTable::Open(const std::string& path, bool exclusive, std::unique_ptr<DbfTable>* out) {
-  int fd = platform::OpenLocked(path.c_str(), exclusive);
-  if (fd == -2) return Status::Busy("table " + path + " in use by another station");
-  if (fd < 0) {
-    if (errno == ENOENT) return Status::NotFound("table " + path + " does not exist");
-    return Status::IoError("table " + path + " cannot be opened: " + strerror(errno));
-  }
+  platform::OpenOptions mode;
+  mode.share = exclusive ? platform::OpenOptions::Share::kExclusive : platform::OpenOptions::Share::kShared;
+  std::unique_ptr<platform::File> file;
+  Status opened = platform::Files().Open(path, mode, &file);
+  if (opened.code() == Status::Code::kBusy) return Status::Busy("table " + path + " in use by another station");
+  if (opened.code() == Status::Code::kNotFound) return Status::NotFound("table " + path + " does not exist");
+  if (!opened.ok()) return Status::IoError("table " + opened.message());
   std::unique_ptr<DbfTable> t(new DbfTable());
   t->path_ = path;
-  t->fd_ = fd;
+  t->file_ = std::move(file);
   t->exclusive_ = exclusive;
-  struct stat st;
-  if (fstat(fd, &st) != 0) return Status::IoError(path + ": " + strerror(errno));
-  std::uint64_t size = std::uint64_t(st.st_size);
+  platform::File& fd = *t->file_;
+  std::uint64_t size = 0;
+  RETURN_IF_ERROR(fd.Size(&size));
   std::string head(size_t(std::min<std::uint64_t>(size, 65535 + 1)), '\0');
   size_t got = 0;
   RETURN_IF_ERROR(PRead(fd, head.data(), head.size(), 0, &got));
   head.resize(got);
   Status s = DecodeHeader(head, &t->header_);
-  if (!s.ok()) return Status::Invalid(path + ": " + s.message());
+  if (!s.ok()) return Status::Damaged(path + ": " + s.message());
   const DbfHeader& h = t->header_;
   RETURN_IF_ERROR(CheckRecordCount(fd, path, h, exclusive));
   // The count may have moved on since (another station appended); only
@@ -183,15 +178,14 @@ Status DbfTable::Open(const std::string& path, bool exclusive, std::unique_ptr<D
 }
 
 Status DbfTable::Close() {
-  if (fd_ < 0) return Status::Ok();
+  if (!file_) return Status::Ok();
   // Locks, indexes and the descriptor go even when the commit fails.
   struct Release {
     DbfTable* t;
     ~Release() {
-      platform::UnlockRange(t->fd_, kLockBase, kLockBase);
+      t->file_->Unlock(kLockBase, kLockBase);
       t->CloseIndexes();
-      ::close(t->fd_);
-      t->fd_ = -1;
+      t->file_.reset();
       t->relations_.clear();
     }
   } release{this};
@@ -232,17 +226,16 @@ std::uint32_t DbfTable::RecCount() const {
 }
 
 Status DbfTable::RefreshCount() const {
-  if (exclusive_ || fd_ < 0) return Status::Ok();
+  if (exclusive_ || !file_) return Status::Ok();
   char b[4];
   size_t got = 0;
-  RETURN_IF_ERROR(PRead(fd_, b, 4, 4, &got));
-  if (got < 4) return Status::Invalid(path_ + ": header vanished");
+  RETURN_IF_ERROR(PRead(*file_, b, 4, 4, &got));
+  if (got < 4) return Status::Damaged(path_ + ": header vanished");
   std::uint32_t n = Get32(b);
   if (n == count_) return Status::Ok();
   // Another station appended (or the file was cut); trust only complete records.
-  struct stat st;
-  if (fstat(fd_, &st) == 0) {
-    std::uint64_t size = std::uint64_t(st.st_size);
+  std::uint64_t size = 0;
+  if (file_->Size(&size).ok()) {
     std::uint64_t avail = size > std::uint64_t(header_.header_length)
                               ? (size - header_.header_length) / header_.record_length
                               : 0;
@@ -268,7 +261,7 @@ Status DbfTable::LoadRecord(std::uint32_t n, bool read_ahead) {
     want = std::min<size_t>(want, size_t(count_ >= n ? count_ - n + 1 : 1));
     block_.resize(want * rl);
     size_t got = 0;
-    RETURN_IF_ERROR(PRead(fd_, block_.data(), want * rl, at, &got));
+    RETURN_IF_ERROR(PRead(*file_, block_.data(), want * rl, at, &got));
     block_count_ = std::uint32_t(got / rl);
     block_first_ = n;
     if (block_count_ == 0) return Status::NotFound("record beyond the end of the file");
@@ -276,7 +269,7 @@ Status DbfTable::LoadRecord(std::uint32_t n, bool read_ahead) {
   } else {
     rec_.resize(rl);
     size_t got = 0;
-    RETURN_IF_ERROR(PRead(fd_, rec_.data(), rl, at, &got));
+    RETURN_IF_ERROR(PRead(*file_, rec_.data(), rl, at, &got));
     if (got < rl) return Status::NotFound("record beyond the end of the file");
     cur_ = rec_.data();
   }
@@ -517,10 +510,10 @@ Status DbfTable::CheckFiledKey(OrderState& o) {
   }
   if (key == o.index->key()) return Status::Ok();
   if (!exclusive_ &&
-      (platform::RangeLockedByOther(fd_, kLockBase + recno_, 1, platform::LockMode::kExclusive) ||
-       platform::RangeLockedByOther(fd_, kLockBase, 1, platform::LockMode::kExclusive)))
+      (file_->LockedByOther(kLockBase + recno_, 1, platform::LockMode::kExclusive) ||
+       file_->LockedByOther(kLockBase, 1, platform::LockMode::kExclusive)))
     return Status::Ok();
-  return Status::Invalid("index " + o.index->path() + " damaged: record " + std::to_string(recno_) +
+  return Status::Damaged("index " + o.index->path() + " damaged: record " + std::to_string(recno_) +
                          " is filed under \"" + o.index->key() + "\" but its data give \"" + key + "\"");
 }
 
@@ -825,7 +818,7 @@ Status DbfTable::Delete() {
   if (!dirty_) {
     MakeOwnCopy();
     rec_[0] = '*';
-    return PWrite(fd_, rec_.data(), 1,
+    return PWrite(*file_, rec_.data(), 1,
                   std::uint64_t(header_.header_length) + std::uint64_t(recno_ - 1) * header_.record_length,
                   path_);
   }
@@ -839,7 +832,7 @@ Status DbfTable::Recall() {
   MakeOwnCopy();
   rec_[0] = ' ';
   if (!dirty_)
-    return PWrite(fd_, rec_.data(), 1,
+    return PWrite(*file_, rec_.data(), 1,
                   std::uint64_t(header_.header_length) + std::uint64_t(recno_ - 1) * header_.record_length,
                   path_);
   return Status::Ok();
@@ -851,16 +844,16 @@ Status DbfTable::WriteUpdateDate() {
   char d[3];
   EncodeUpdateDate(now.year, now.month, now.day, d);
   date_written_ = true;
-  return PWrite(fd_, d, 3, 1, path_);
+  return PWrite(*file_, d, 3, 1, path_);
 }
 
 Status DbfTable::Commit() {
-  if (!dirty_ || fd_ < 0) return Status::Ok();
+  if (!dirty_ || !file_) return Status::Ok();
   dirty_ = false;
   const bool appended = appended_;
   appended_ = false;
   std::uint64_t at = std::uint64_t(header_.header_length) + std::uint64_t(recno_ - 1) * header_.record_length;
-  RETURN_IF_ERROR(PWrite(fd_, rec_.data(), rec_.size(), at, path_));
+  RETURN_IF_ERROR(PWrite(*file_, rec_.data(), rec_.size(), at, path_));
   DropBlock();
   std::string key;
   for (size_t i = 0; i < orders_.size(); ++i) {
@@ -892,9 +885,9 @@ Status DbfTable::LockRecord(std::uint32_t n) {
   DropBlock();
   if (exclusive_ || file_locked_) return Status::Ok();
   if (locked_record_ != n) {
-    if (locked_record_ != 0) platform::UnlockRange(fd_, kLockBase + 1, kLockBase - 1);
+    if (locked_record_ != 0) file_->Unlock(kLockBase + 1, kLockBase - 1);
     locked_record_ = 0;
-    auto r = platform::TryLockRange(fd_, kLockBase + n, 1, platform::LockMode::kExclusive);
+    auto r = file_->TryLock(kLockBase + n, 1, platform::LockMode::kExclusive);
     if (r == platform::LockResult::kBusy) return Status::Busy("record " + std::to_string(n) + " locked by another station");
     if (r != platform::LockResult::kLocked) return Status::IoError("record lock failed: " + std::string(strerror(errno)));
     locked_record_ = n;
@@ -912,9 +905,9 @@ Status DbfTable::LockFile() {
   RETURN_IF_ERROR(Commit());
   DropBlock();
   if (exclusive_ || file_locked_) return Status::Ok();
-  if (locked_record_ != 0) platform::UnlockRange(fd_, kLockBase + 1, kLockBase - 1);
+  if (locked_record_ != 0) file_->Unlock(kLockBase + 1, kLockBase - 1);
   locked_record_ = 0;
-  auto r = platform::TryLockRange(fd_, kLockBase, kLockBase, platform::LockMode::kExclusive);
+  auto r = file_->TryLock(kLockBase, kLockBase, platform::LockMode::kExclusive);
   if (r == platform::LockResult::kBusy) return Status::Busy("table " + path_ + " locked by another station");
   if (r != platform::LockResult::kLocked) return Status::IoError("table lock failed: " + std::string(strerror(errno)));
   file_locked_ = true;
@@ -930,8 +923,8 @@ Status DbfTable::LockFile() {
 Status DbfTable::Unlock() {
   Status s = Commit();
   DropBlock();
-  if (!exclusive_ && fd_ >= 0 && (file_locked_ || locked_record_ != 0))
-    platform::UnlockRange(fd_, kLockBase, kLockBase);
+  if (!exclusive_ && file_ != nullptr && (file_locked_ || locked_record_ != 0))
+    file_->Unlock(kLockBase, kLockBase);
   file_locked_ = false;
   locked_record_ = 0;
   return s;
@@ -944,17 +937,17 @@ Status DbfTable::AppendBlank() {
   if (!own_table) {
     // The header lock overlaps the table lock, so taking it also proves that
     // no other station holds the whole table.
-    auto r = platform::TryLockRange(fd_, kLockBase, 1, platform::LockMode::kExclusive);
+    auto r = file_->TryLock(kLockBase, 1, platform::LockMode::kExclusive);
     if (r == platform::LockResult::kBusy) return Status::Busy("append lock of " + path_ + " held by another station");
     if (r != platform::LockResult::kLocked) return Status::IoError("append lock failed: " + std::string(strerror(errno)));
   }
   auto release = [&] {
-    if (!own_table) platform::UnlockRange(fd_, kLockBase, 1);
+    if (!own_table) file_->Unlock(kLockBase, 1);
   };
   char head[8];
   size_t got = 0;
-  Status s = PRead(fd_, head, 8, 0, &got);
-  if (s.ok() && got < 8) s = Status::Invalid(path_ + ": header vanished");
+  Status s = PRead(*file_, head, 8, 0, &got);
+  if (s.ok() && got < 8) s = Status::Damaged(path_ + ": header vanished");
   if (!s.ok()) {
     release();
     return s;
@@ -963,12 +956,12 @@ Status DbfTable::AppendBlank() {
   const size_t rl = size_t(header_.record_length);
   std::string bytes = blank_;
   bytes.push_back(kEndOfFile);
-  s = PWrite(fd_, bytes.data(), bytes.size(), std::uint64_t(header_.header_length) + std::uint64_t(n - 1) * rl, path_);
+  s = PWrite(*file_, bytes.data(), bytes.size(), std::uint64_t(header_.header_length) + std::uint64_t(n - 1) * rl, path_);
   if (s.ok()) {
     platform::DateTime now = platform::now();
     EncodeUpdateDate(now.year, now.month, now.day, head + 1);
     Put32(head + 4, n);
-    s = PWrite(fd_, head + 1, 7, 1, path_);
+    s = PWrite(*file_, head + 1, 7, 1, path_);
     date_written_ = true;
   }
   if (!s.ok()) {
@@ -976,9 +969,9 @@ Status DbfTable::AppendBlank() {
     return s;
   }
   if (!own_table) {
-    if (locked_record_ != 0) platform::UnlockRange(fd_, kLockBase + 1, kLockBase - 1);
+    if (locked_record_ != 0) file_->Unlock(kLockBase + 1, kLockBase - 1);
     locked_record_ = 0;
-    if (platform::TryLockRange(fd_, kLockBase + n, 1, platform::LockMode::kExclusive) ==
+    if (file_->TryLock(kLockBase + n, 1, platform::LockMode::kExclusive) ==
         platform::LockResult::kLocked)
       locked_record_ = n;
   }
@@ -1018,11 +1011,10 @@ Status DbfTable::Zap() {
   platform::DateTime now = platform::now();
   EncodeUpdateDate(now.year, now.month, now.day, head);
   Put32(head + 3, 0);
-  RETURN_IF_ERROR(PWrite(fd_, head, 7, 1, path_));
+  RETURN_IF_ERROR(PWrite(*file_, head, 7, 1, path_));
   char eof = kEndOfFile;
-  RETURN_IF_ERROR(PWrite(fd_, &eof, 1, std::uint64_t(header_.header_length), path_));
-  if (ftruncate(fd_, off_t(header_.header_length + 1)) != 0)
-    return Status::IoError(path_ + ": " + strerror(errno));
+  RETURN_IF_ERROR(PWrite(*file_, &eof, 1, std::uint64_t(header_.header_length), path_));
+  RETURN_IF_ERROR(file_->Truncate(header_.header_length + 1));
   count_ = 0;
   DropBlock();
   SetEof();
@@ -1040,23 +1032,23 @@ Status DbfTable::Pack() {
   for (std::uint32_t n = 1; n <= count_; ++n) {
     size_t got = 0;
     std::uint64_t at = std::uint64_t(header_.header_length) + std::uint64_t(n - 1) * rl;
-    RETURN_IF_ERROR(PRead(fd_, rec.data(), rl, at, &got));
+    RETURN_IF_ERROR(PRead(*file_, rec.data(), rl, at, &got));
     if (got < rl) break;
     if (rec[0] == '*') continue;
     ++kept;
     if (kept != n)
-      RETURN_IF_ERROR(PWrite(fd_, rec.data(), rl,
+      RETURN_IF_ERROR(PWrite(*file_, rec.data(), rl,
                              std::uint64_t(header_.header_length) + std::uint64_t(kept - 1) * rl, path_));
   }
   char head[7];
   platform::DateTime now = platform::now();
   EncodeUpdateDate(now.year, now.month, now.day, head);
   Put32(head + 3, kept);
-  RETURN_IF_ERROR(PWrite(fd_, head, 7, 1, path_));
+  RETURN_IF_ERROR(PWrite(*file_, head, 7, 1, path_));
   std::uint64_t end = std::uint64_t(header_.header_length) + std::uint64_t(kept) * rl;
   char eof = kEndOfFile;
-  RETURN_IF_ERROR(PWrite(fd_, &eof, 1, end, path_));
-  if (ftruncate(fd_, off_t(end + 1)) != 0) return Status::IoError(path_ + ": " + strerror(errno));
+  RETURN_IF_ERROR(PWrite(*file_, &eof, 1, end, path_));
+  RETURN_IF_ERROR(file_->Truncate(end + 1));
   count_ = kept;
   DropBlock();
   SetEof();

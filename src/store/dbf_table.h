@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "runtime/expression.h"
 #include "runtime/work_area.h"
 #include "store/dbf_format.h"
@@ -150,7 +151,7 @@ class DbfTable : public runtime::Table {
   Status KeyOfState(OrderState& o, std::string* key);
 
   std::string path_;
-  int fd_ = -1;
+  std::unique_ptr<platform::File> file_;
   bool exclusive_ = false;
   DbfHeader header_;
   std::vector<runtime::FieldInfo> infos_;

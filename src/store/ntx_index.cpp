@@ -13,6 +13,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/file_lock.h"
+#include "platform/file_system.h"
 #include "store/return_if_error.h"
 
 namespace serwis::store {
@@ -48,25 +49,61 @@ bool PairLess(std::string_view ka, std::uint32_t ra, std::string_view kb, std::u
   return c < 0 || (c == 0 && ra < rb);
 }
 
-Status ReadExact(int fd, char* buf, size_t n, std::uint64_t offset, const std::string& path) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pread(fd, buf + done, n - done, off_t(offset + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return Status::Invalid("index " + path + ": page at " + std::to_string(offset) +
-                                       " beyond the end of the file");
-    done += size_t(r);
-  }
+Status ReadExact(platform::File& file, char* buf, size_t n, std::uint64_t offset, const std::string& path) {
+  size_t got = 0;
+  RETURN_IF_ERROR(file.ReadAt(offset, buf, n, &got));
+  if (got != n)
+    return Status::Damaged("index " + path + ": page at " + std::to_string(offset) +
+                           " beyond the end of the file");
   return Status::Ok();
 }
 
-Status WriteExact(int fd, const char* buf, size_t n, std::uint64_t offset, const std::string& path) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = pwrite(fd, buf + done, n - done, off_t(offset + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return Status::IoError("index " + path + ": write failed: " + strerror(errno));
-    done += size_t(r);
+Status WriteExact(platform::File& file, const char* buf, size_t n, std::uint64_t offset, const std::string& path) {
+  Status s = file.WriteAt(offset, buf, n);
+  if (!s.ok()) return Status::IoError("index " + path + ": write failed: " + s.message());
+  return s;
+}
+
+// Writes a built index's bytes under a temporary name, forces them to the
+// disk and renames them over `path`: a full disk or a stop half-way leaves
+// the old file as it was. A file another station has open is rewritten in
+// place instead, so that station sees the new tree (through the counter).
+Status WriteIndexFile(const std::string& path, NtxHeader h, std::string_view pages) {
+  platform::FileSystem& files = platform::Files();
+  platform::OpenOptions plain;
+  plain.create = false;
+  std::unique_ptr<platform::File> old;
+  bool in_use = false;
+  if (files.Open(path, plain, &old).ok()) {
+    // A rebuilt file continues the old change counter, so that a process
+    // still holding pages of the old tree sees that they are stale.
+    char head[4];
+    size_t got = 0;
+    if (old->ReadAt(0, head, 4, &got).ok() && got == 4) h.counter = std::uint16_t(Get16(head + 2) + 1);
+    in_use = old->LockedByOther(platform::kOpenModeByte, 1, platform::LockMode::kExclusive);
+  }
+  const std::string head = EncodeNtxHeader(h);
+  if (in_use) {
+    RETURN_IF_ERROR(old->Truncate(0));
+    RETURN_IF_ERROR(WriteExact(*old, head.data(), head.size(), 0, path));
+    return WriteExact(*old, pages.data(), pages.size(), kNtxPageSize, path);
+  }
+  old.reset();
+  const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
+  platform::OpenOptions create;
+  create.create = true;
+  create.truncate = true;
+  std::unique_ptr<platform::File> file;
+  Status s = files.Open(temp, create, &file);
+  if (!s.ok()) return Status::IoError("cannot create index " + path + ": " + s.message());
+  s = WriteExact(*file, head.data(), head.size(), 0, path);
+  if (s.ok()) s = WriteExact(*file, pages.data(), pages.size(), kNtxPageSize, path);
+  if (s.ok()) s = file->Sync();
+  file.reset();
+  if (s.ok()) s = files.Rename(temp, path);
+  if (!s.ok()) {
+    (void)files.Remove(temp);
+    return Status::IoError("cannot write index " + path + ": " + s.message());
   }
   return Status::Ok();
 }
@@ -196,9 +233,7 @@ class NtxIndex::TreeLock {
   TreeLock tree_lock(this);      \
   if (!tree_lock.status().ok()) return tree_lock.status()
 
-NtxIndex::~NtxIndex() {
-  if (fd_ >= 0) ::close(fd_);
-}
+NtxIndex::~NtxIndex() = default;
 
 std::string NtxIndex::Pad(std::string_view key) const {
   std::string k(key.substr(0, header_.key_size));
@@ -211,7 +246,7 @@ Status NtxIndex::Lock() {
   if (lock_depth_++ > 0) return Status::Ok();
   double waited = 0, step = 0.0002;
   for (;;) {
-    auto r = platform::TryLockRange(fd_, header_.lock_offset(), 1, platform::LockMode::kExclusive);
+    auto r = file_->TryLock(header_.lock_offset(), 1, platform::LockMode::kExclusive);
     if (r == platform::LockResult::kLocked) break;
     if (r == platform::LockResult::kError || waited >= kIndexLockWaitSeconds) {
       --lock_depth_;
@@ -228,7 +263,7 @@ Status NtxIndex::Lock() {
 
 void NtxIndex::Unlock() {
   if (exclusive_) return;
-  if (--lock_depth_ == 0) platform::UnlockRange(fd_, header_.lock_offset(), 1);
+  if (--lock_depth_ == 0) file_->Unlock(header_.lock_offset(), 1);
 }
 
 void NtxIndex::DropCache() {
@@ -238,7 +273,7 @@ void NtxIndex::DropCache() {
 
 Status NtxIndex::RefreshHeader() {
   char head[12];
-  RETURN_IF_ERROR(ReadExact(fd_, head, sizeof head, 0, path_));
+  RETURN_IF_ERROR(ReadExact(*file_, head, sizeof head, 0, path_));
   // The 16-bit counter can come round to the same value while this process
   // looks away, so pages cached before a pause are not trusted after it.
   auto now = std::chrono::steady_clock::now();
@@ -249,14 +284,12 @@ Status NtxIndex::RefreshHeader() {
     if (paused || cache_.size() > kMaxCachedPages) DropCache();
     return Status::Ok();
   }
-  struct stat st;
-  if (fstat(fd_, &st) != 0) return Status::IoError("index " + path_ + ": " + strerror(errno));
-  file_size_ = std::uint64_t(st.st_size);
+  RETURN_IF_ERROR(file_->Size(&file_size_));
   std::string page(kNtxPageSize, '\0');
-  RETURN_IF_ERROR(ReadExact(fd_, page.data(), page.size(), 0, path_));
+  RETURN_IF_ERROR(ReadExact(*file_, page.data(), page.size(), 0, path_));
   NtxHeader h;
   Status s = DecodeNtxHeader(page, file_size_, &h);
-  if (!s.ok()) return Status::Invalid(path_ + ": " + s.message());
+  if (!s.ok()) return Status::Damaged(path_ + ": " + s.message());
   header_ = std::move(h);
   DropCache();
   return Status::Ok();
@@ -269,17 +302,16 @@ Status NtxIndex::LoadPage(std::uint32_t offset, const char** out) {
     return Status::Ok();
   }
   if (offset == 0 || offset % kNtxPageSize != 0 || std::uint64_t(offset) + kNtxPageSize > file_size_) {
-    struct stat st;
-    if (fstat(fd_, &st) == 0) file_size_ = std::uint64_t(st.st_size);
+    (void)file_->Size(&file_size_);
     if (offset == 0 || offset % kNtxPageSize != 0 ||
         std::uint64_t(offset) + kNtxPageSize > file_size_)
-      return Status::Invalid("index " + path_ + ": page offset " + std::to_string(offset) +
+      return Status::Damaged("index " + path_ + ": page offset " + std::to_string(offset) +
                              " outside the file");
   }
   std::string buf(kNtxPageSize, '\0');
-  RETURN_IF_ERROR(ReadExact(fd_, buf.data(), buf.size(), offset, path_));
+  RETURN_IF_ERROR(ReadExact(*file_, buf.data(), buf.size(), offset, path_));
   Status s = ValidateNtxPage(buf, header_, file_size_, offset);
-  if (!s.ok()) return Status::Invalid(path_ + ": " + s.message());
+  if (!s.ok()) return Status::Damaged(path_ + ": " + s.message());
   auto ins = cache_.emplace(offset, std::move(buf)).first;
   *out = ins->second.data();
   return Status::Ok();
@@ -295,7 +327,7 @@ Status NtxIndex::ReadPage(std::uint32_t offset, NtxPage* page) {
 Status NtxIndex::WritePage(const NtxPage& page) {
   std::string buf(kNtxPageSize, '\0');
   EncodeNtxPage(page, header_, buf.data());
-  RETURN_IF_ERROR(WriteExact(fd_, buf.data(), buf.size(), page.offset, path_));
+  RETURN_IF_ERROR(WriteExact(*file_, buf.data(), buf.size(), page.offset, path_));
   if (std::uint64_t(page.offset) + kNtxPageSize > file_size_) file_size_ = page.offset + kNtxPageSize;
   cache_[page.offset] = std::move(buf);
   return Status::Ok();
@@ -305,18 +337,18 @@ Status NtxIndex::WriteHeader() {
   // Only signature, counter, root and free list change after creation.
   std::string page = EncodeNtxHeader(header_);
   header_.raw = page;
-  return WriteExact(fd_, page.data(), 12, 0, path_);
+  return WriteExact(*file_, page.data(), 12, 0, path_);
 }
 
 Status NtxIndex::AllocPage(std::uint32_t* offset) {
   if (header_.free_list != 0) {
     std::uint32_t off = header_.free_list;
     char link[4];
-    RETURN_IF_ERROR(ReadExact(fd_, link, 4, off, path_));
+    RETURN_IF_ERROR(ReadExact(*file_, link, 4, off, path_));
     std::uint32_t next = Get32(link);
     if (next != 0 && (next % kNtxPageSize != 0 || next == off ||
                       std::uint64_t(next) + kNtxPageSize > file_size_))
-      return Status::Invalid("index " + path_ + ": free page list damaged");
+      return Status::Damaged("index " + path_ + ": free page list damaged");
     header_.free_list = next;
     cache_.erase(off);
     *offset = off;
@@ -333,7 +365,7 @@ Status NtxIndex::AllocPage(std::uint32_t* offset) {
 Status NtxIndex::FreePage(std::uint32_t offset) {
   std::string buf(kNtxPageSize, '\0');
   Put32(buf.data(), header_.free_list);
-  RETURN_IF_ERROR(WriteExact(fd_, buf.data(), buf.size(), offset, path_));
+  RETURN_IF_ERROR(WriteExact(*file_, buf.data(), buf.size(), offset, path_));
   cache_.erase(offset);
   header_.free_list = offset;
   return Status::Ok();
@@ -404,39 +436,27 @@ Status NtxIndex::Build(const std::string& path, std::string_view expression, int
     last_child = off;
   }
 
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::IoError("cannot create index " + path + ": " + strerror(errno));
-  // A rebuilt file continues the old change counter, so that a process
-  // still holding pages of the old tree sees that they are stale.
-  char old[4];
-  if (pread(fd, old, 4, 0) == 4) h.counter = std::uint16_t(Get16(old + 2) + 1);
-  if (ftruncate(fd, 0) != 0) {
-    ::close(fd);
-    return Status::IoError("cannot rewrite index " + path + ": " + strerror(errno));
-  }
-  std::string head = EncodeNtxHeader(h);
-  Status s = WriteExact(fd, head.data(), head.size(), 0, path);
-  if (s.ok()) s = WriteExact(fd, out.data(), out.size(), kNtxPageSize, path);
-  ::close(fd);
-  return s;
+  return WriteIndexFile(path, h, std::string_view(out.data(), out.size()));
 }
 
 Status NtxIndex::Open(const std::string& path, bool exclusive, std::unique_ptr<NtxIndex>* out) {
-  int fd = platform::OpenLocked(path.c_str(), exclusive);
-  if (fd == -2) return Status::Busy("index " + path + " in use by another station");
-  if (fd < 0) return Status::NotFound("index " + path + " cannot be opened: " + strerror(errno));
+  platform::OpenOptions mode;
+  mode.share = exclusive ? platform::OpenOptions::Share::kExclusive : platform::OpenOptions::Share::kShared;
+  std::unique_ptr<platform::File> file;
+  Status opened = platform::Files().Open(path, mode, &file);
+  if (opened.code() == Status::Code::kBusy) return Status::Busy("index " + path + " in use by another station");
+  if (!opened.ok()) return Status::NotFound("index " + opened.message());
   std::unique_ptr<NtxIndex> ix(new NtxIndex());
   ix->path_ = path;
-  ix->fd_ = fd;
+  ix->file_ = std::move(file);
   ix->exclusive_ = exclusive;
+  platform::File& fd = *ix->file_;
   // First look without the lock, to learn where the lock byte is.
-  struct stat st;
-  if (fstat(fd, &st) != 0) return Status::IoError("index " + path + ": " + strerror(errno));
-  ix->file_size_ = std::uint64_t(st.st_size);
+  RETURN_IF_ERROR(fd.Size(&ix->file_size_));
   std::string page(kNtxPageSize, '\0');
   Status s = ReadExact(fd, page.data(), page.size(), 0, path);
   if (s.ok()) s = DecodeNtxHeader(page, ix->file_size_, &ix->header_);
-  if (!s.ok()) return Status::Invalid(path + ": " + s.message());
+  if (!s.ok()) return Status::Damaged(path + ": " + s.message());
   {
     TreeLock lock(ix.get());
     if (!lock.status().ok()) return lock.status();
@@ -470,7 +490,7 @@ Status NtxIndex::SetCurrentFromStack() {
 
 Status NtxIndex::DescendLeft(std::uint32_t page) {
   for (;;) {
-    if (stack_.size() > size_t(kMaxDepth)) return Status::Invalid("index " + path_ + ": pages form a cycle");
+    if (stack_.size() > size_t(kMaxDepth)) return Status::Damaged("index " + path_ + ": pages form a cycle");
     const char* p;
     RETURN_IF_ERROR(LoadPage(page, &p));
     NtxPageView v(p, header_);
@@ -482,14 +502,14 @@ Status NtxIndex::DescendLeft(std::uint32_t page) {
 
 Status NtxIndex::DescendRight(std::uint32_t page) {
   for (;;) {
-    if (stack_.size() > size_t(kMaxDepth)) return Status::Invalid("index " + path_ + ": pages form a cycle");
+    if (stack_.size() > size_t(kMaxDepth)) return Status::Damaged("index " + path_ + ": pages form a cycle");
     const char* p;
     RETURN_IF_ERROR(LoadPage(page, &p));
     NtxPageView v(p, header_);
     if (v.leaf()) {
       stack_.push_back({page, v.count() - 1});
       if (v.count() == 0 && stack_.size() > 1)
-        return Status::Invalid("index " + path_ + ": empty page inside the tree");
+        return Status::Damaged("index " + path_ + ": empty page inside the tree");
       return Status::Ok();
     }
     stack_.push_back({page, v.count()});
@@ -502,7 +522,7 @@ Status NtxIndex::LowerBound(std::string_view target, bool with_recno, std::uint3
   positioned_ = false;
   std::uint32_t page = header_.root;
   for (;;) {
-    if (stack_.size() > size_t(kMaxDepth)) return Status::Invalid("index " + path_ + ": pages form a cycle");
+    if (stack_.size() > size_t(kMaxDepth)) return Status::Damaged("index " + path_ + ": pages form a cycle");
     const char* p;
     RETURN_IF_ERROR(LoadPage(page, &p));
     NtxPageView v(p, header_);
@@ -532,7 +552,7 @@ Status NtxIndex::StepNext() {
   if (!v.leaf()) RETURN_IF_ERROR(DescendLeft(v.child(top.slot)));
   RETURN_IF_ERROR(SetCurrentFromStack());
   if (positioned_ && CompareBytes(cur_key_, prev) < 0)
-    return Status::Invalid("index " + path_ + ": keys out of order");
+    return Status::Damaged("index " + path_ + ": keys out of order");
   return Status::Ok();
 }
 
@@ -559,7 +579,7 @@ Status NtxIndex::StepPrev() {
   }
   RETURN_IF_ERROR(SetCurrentFromStack());
   if (positioned_ && CompareBytes(cur_key_, next) > 0)
-    return Status::Invalid("index " + path_ + ": keys out of order");
+    return Status::Damaged("index " + path_ + ": keys out of order");
   return Status::Ok();
 }
 
@@ -685,7 +705,7 @@ Status NtxIndex::InsertLocked(std::string_view key, std::uint32_t recno) {
   // first free slot and the slot offsets shift, the other items stay put.
   std::uint32_t page = header_.root;
   for (int depth = 0;; ++depth) {
-    if (depth > kMaxDepth) return Status::Invalid("index " + path_ + ": pages form a cycle");
+    if (depth > kMaxDepth) return Status::Damaged("index " + path_ + ": pages form a cycle");
     const char* p;
     RETURN_IF_ERROR(LoadPage(page, &p));
     NtxPageView v(p, header_);
@@ -710,7 +730,7 @@ Status NtxIndex::InsertLocked(std::string_view key, std::uint32_t recno) {
     // offset outside the page or one already in use means a damaged page;
     // writing there would overwrite memory or another entry.
     if (!FreeSlotUsable(offs, n, free_slot, header_))
-      return Status::Invalid("index " + path_ + ": page at " + std::to_string(page) +
+      return Status::Damaged("index " + path_ + ": page at " + std::to_string(page) +
                              " damaged: free item slot unusable");
     memmove(offs + 2 * (lo + 1), offs + 2 * lo, size_t(2 * (n + 1 - lo)));
     Put16(offs + 2 * lo, free_slot);
@@ -720,7 +740,7 @@ Status NtxIndex::InsertLocked(std::string_view key, std::uint32_t recno) {
     memcpy(item + 8, key.data(), std::min<size_t>(key.size(), header_.key_size));
     if (key.size() < header_.key_size) memset(item + 8 + key.size(), ' ', header_.key_size - key.size());
     Put16(b, std::uint32_t(n + 1));
-    RETURN_IF_ERROR(WriteExact(fd_, b, kNtxPageSize, page, path_));
+    RETURN_IF_ERROR(WriteExact(*file_, b, kNtxPageSize, page, path_));
     cache_[page] = std::move(buf);
     ++generation_;
     ++header_.counter;
@@ -750,7 +770,7 @@ Status NtxIndex::InsertLocked(std::string_view key, std::uint32_t recno) {
 Status NtxIndex::InsertInto(std::uint32_t offset, const NtxItem& item, int depth, bool* split,
                             NtxItem* up, std::uint32_t* right) {
   *split = false;
-  if (depth > kMaxDepth) return Status::Invalid("index " + path_ + ": pages form a cycle");
+  if (depth > kMaxDepth) return Status::Damaged("index " + path_ + ": pages form a cycle");
   NtxPage page;
   RETURN_IF_ERROR(ReadPage(offset, &page));
   size_t pos = 0, hi = page.items.size();
@@ -816,7 +836,7 @@ Status NtxIndex::Remove(std::string_view key, std::uint32_t recno) {
     memmove(offs + 2 * at, offs + 2 * (at + 1), size_t(2 * (n - at)));
     Put16(offs + 2 * n, gone);
     Put16(buf.data(), std::uint32_t(n - 1));
-    s = WriteExact(fd_, buf.data(), kNtxPageSize, page, path_);
+    s = WriteExact(*file_, buf.data(), kNtxPageSize, page, path_);
     if (s.ok()) cache_[page] = std::move(buf);
   } else {
     s = RemoveAtCursor();
@@ -841,7 +861,7 @@ Status NtxIndex::RemoveAtCursor() {
     // Replace the entry by its predecessor, the last entry of the left subtree.
     std::uint32_t c = pages[d].child(slot);
     for (;;) {
-      if (path.size() > size_t(kMaxDepth)) return Status::Invalid("index " + path_ + ": pages form a cycle");
+      if (path.size() > size_t(kMaxDepth)) return Status::Damaged("index " + path_ + ": pages form a cycle");
       NtxPage pg;
       RETURN_IF_ERROR(ReadPage(c, &pg));
       path.push_back({c, int(pg.items.size())});
@@ -852,7 +872,7 @@ Status NtxIndex::RemoveAtCursor() {
       c = next;
     }
     NtxPage& leaf = pages.back();
-    if (leaf.items.empty()) return Status::Invalid("index " + path_ + ": empty page inside the tree");
+    if (leaf.items.empty()) return Status::Damaged("index " + path_ + ": empty page inside the tree");
     NtxItem pred = std::move(leaf.items.back());
     leaf.items.pop_back();
     pages[d].items[slot].recno = pred.recno;
@@ -909,7 +929,7 @@ Status NtxIndex::RemoveAtCursor() {
       freed.insert(right.offset);
       continue;
     }
-    if (j == 0) return Status::Invalid("index " + path_ + ": page without siblings");
+    if (j == 0) return Status::Damaged("index " + path_ + ": page without siblings");
     // Merge this page into its left sibling.
     NtxPage left;
     RETURN_IF_ERROR(ReadPage(parent.child(j - 1), &left));
@@ -959,17 +979,17 @@ Status NtxIndex::Verify(std::vector<std::pair<std::string, std::uint32_t>>* entr
     std::vector<std::pair<std::string, std::uint32_t>>* entries;
     Status Visit(std::uint32_t off, int depth) {
       if (depth > kMaxDepth || !seen.insert(off).second)
-        return Status::Invalid("index " + ix->path_ + ": page reached twice");
+        return Status::Damaged("index " + ix->path_ + ": page reached twice");
       const char* p;
       Status s = ix->LoadPage(off, &p);
       if (!s.ok()) return s;
       std::string copy(p, kNtxPageSize);  // the cache may be trimmed while walking
       NtxPageView v(copy.data(), ix->header_);
       int n = v.count();
-      if (n == 0 && depth > 0) return Status::Invalid("index " + ix->path_ + ": empty page inside the tree");
+      if (n == 0 && depth > 0) return Status::Damaged("index " + ix->path_ + ": empty page inside the tree");
       if (v.leaf()) {
         if (leaf_depth < 0) leaf_depth = depth;
-        if (leaf_depth != depth) return Status::Invalid("index " + ix->path_ + ": leaves at different depths");
+        if (leaf_depth != depth) return Status::Damaged("index " + ix->path_ + ": leaves at different depths");
       }
       for (int i = 0; i <= n; ++i) {
         if (!v.leaf()) {
@@ -979,7 +999,7 @@ Status NtxIndex::Verify(std::vector<std::pair<std::string, std::uint32_t>>* entr
         if (i == n) break;
         std::string_view k = v.key(i);
         if (have_prev && CompareBytes(k, prev) < 0)
-          return Status::Invalid("index " + ix->path_ + ": keys out of order");
+          return Status::Damaged("index " + ix->path_ + ": keys out of order");
         prev.assign(k);
         have_prev = true;
         if (entries) entries->emplace_back(std::string(k), v.recno(i));

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "store/ntx_format.h"
 
 namespace serwis::store {
@@ -135,7 +136,7 @@ class NtxIndex {
   Status RemoveAtCursor();
 
   std::string path_;
-  int fd_ = -1;
+  std::unique_ptr<platform::File> file_;
   bool exclusive_ = false;
   int lock_depth_ = 0;
   NtxHeader header_;

@@ -58,7 +58,7 @@ Status AppendFrom(DbfTable& target, const std::string& source_path, std::string_
     int j = target.FieldIndex(source->Field(i).name);
     if (j >= 0 && target.Field(j).type == source->Field(i).type) pairs.emplace_back(i, j);
   }
-  source->SetOrder(0);
+  (void)source->SetOrder(0);
   RETURN_IF_ERROR(source->GoTop());
   while (!source->Eof()) {
     if (Holds(cond)) {

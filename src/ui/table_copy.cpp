@@ -66,7 +66,7 @@ Status CopyTableRecords(runtime::Table& table, std::string_view dos_file) {
   uint32_t keep = table.RecNo();
   uint32_t count = 0;
   std::string record(header.record_length, ' ');
-  for (table.GoTop(); !table.Eof(); table.Skip(1)) {
+  for ((void)table.GoTop(); !table.Eof(); (void)table.Skip(1)) {
     if (table.Deleted()) continue;
     record.assign(header.record_length, ' ');
     for (size_t i = 0; i < header.fields.size(); ++i) {
@@ -76,7 +76,7 @@ Status CopyTableRecords(runtime::Table& table, std::string_view dos_file) {
     std::fwrite(record.data(), 1, record.size(), out);
     ++count;
   }
-  table.GoTo(keep);
+  (void)table.GoTo(keep);
   std::fputc(store::kEndOfFile, out);
   // The record count in the header (bytes 4-7, little-endian).
   header.record_count = count;

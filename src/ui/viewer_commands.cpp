@@ -64,8 +64,8 @@ std::string AskCopyName(std::string_view label) {
 
 // Copies the report into the folder TXT under `name`; returns the copy.
 std::string CopyReport(const TextViewer& viewer, const std::string& target) {
-  platform::make_folder("TXT");
-  platform::delete_file(target);
+  (void)platform::make_folder("TXT");
+  (void)platform::delete_file(target);
   CopyTextWithCrLf(viewer.file(), target);
   return target;
 }
@@ -163,9 +163,9 @@ ViewerNext CopyTableToDbf(TextViewer&) {
     OKNO_("Brak bazy");
     return ViewerNext::kRedraw;
   }
-  platform::make_folder("TXT");
+  (void)platform::make_folder("TXT");
   std::string target = CopyTarget(name, ".DBF");
-  platform::delete_file(target);
+  (void)platform::delete_file(target);
   runtime::Status st = CopyTableRecords(*table, target);
   OKNO_(st.ok() ? "Skopiowano do " + target : "Nie skopiowano: " + st.message());
   return ViewerNext::kRedraw;

@@ -115,7 +115,7 @@ bool KindNumberIs(store::DbfTable& t, const std::string& kind_number) {
 runtime::Value JobFolder::Field(const std::string& table, const std::string& kind_number,
                                 const std::string& field) const {
   auto t = OpenMonthTable(path_, Period(), table, false);
-  for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+  for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1)) {
     if (KindNumberIs(*t, kind_number)) return t->Get(t->FieldIndex(field));
   }
   return runtime::Value();
@@ -124,7 +124,7 @@ runtime::Value JobFolder::Field(const std::string& table, const std::string& kin
 void JobFolder::Edit(const std::string& table, const std::string& kind_number,
                      const std::map<std::string, runtime::Value>& values) const {
   auto t = OpenMonthTable(path_, Period(), table, true);
-  for (t->GoTop(); !t->Eof(); t->Skip(1)) {
+  for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1)) {
     if (!KindNumberIs(*t, kind_number)) continue;
     for (const auto& [name, value] : values) {
       const runtime::Status s = t->Put(t->FieldIndex(name), value);

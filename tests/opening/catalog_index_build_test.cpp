@@ -57,7 +57,7 @@ TEST(CatalogIndexBuild, EveryKeyBuildsAnIndexOnItsTable) {
       } catch (const runtime::RuntimeError& e) {
         ADD_FAILURE() << e.what();
       }
-      table->Close();
+      EXPECT_TRUE(table->Close().ok());
     }
   }
   fs::remove_all(dir);

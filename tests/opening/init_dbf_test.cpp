@@ -294,8 +294,8 @@ class InitDbfUpgrade : public InitDbf {
   static std::vector<std::string> ZoCodes() {
     std::vector<std::string> codes;
     runtime::Table* zo = Area(3);
-    zo->SetOrder(1);
-    for (zo->GoTop(); !zo->Eof(); zo->Skip(1)) codes.push_back(zo->Get(zo->FieldIndex("ODB")).str());
+    EXPECT_TRUE(zo->SetOrder(1).ok());
+    for ((void)zo->GoTop(); !zo->Eof(); (void)zo->Skip(1)) codes.push_back(zo->Get(zo->FieldIndex("ODB")).str());
     return codes;
   }
 };
@@ -304,7 +304,7 @@ TEST_F(InitDbfUpgrade, StationAloneRecreatesCustomersKeepingEveryRecord) {
   ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
   EXPECT_EQ(Area(3)->Field(Area(3)->FieldIndex("NRBO")).width, 40);
   EXPECT_EQ(ZoCodes(), (std::vector<std::string>{"K001    ", "K002    "}));
-  Area(3)->GoTop();
+  EXPECT_TRUE(Area(3)->GoTop().ok());
   EXPECT_EQ(Area(3)->Get(Area(3)->FieldIndex("NODB")).str().substr(0, 15), "Pierwszy Klient");
   EXPECT_FALSE(fs::exists("xxx.dbf"));
   EXPECT_TRUE(platform::list_folder(".", "STRUKT*.DBF").empty());
@@ -526,7 +526,7 @@ TEST_F(InitDbf, ListsMissingAFieldTheirMarkerAsksForAreRecreated) {
     ASSERT_NE(list, nullptr);
     EXPECT_GE(list->FieldIndex(c.field), 0);
     ASSERT_EQ(list->RecCount(), 1u);
-    list->GoTop();
+    EXPECT_TRUE(list->GoTop().ok());
     EXPECT_EQ(list->Get(list->FieldIndex("ODB")).str(), "D001    ");
   }
 }

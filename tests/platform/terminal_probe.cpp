@@ -36,7 +36,7 @@ int main() {
     if (k == 'q') break;
     if (k == 'r') {
       int code = -1;
-      run_program({"clear"}, &code);
+      (void)run_program({"clear"}, &code);
       s.put(13, 0, "RAN=" + std::to_string(code));
     }
   }

@@ -32,7 +32,7 @@ class PrinterDeviceTest : public ::testing::Test {
     p.SetPrinterOn(true);
   }
   void TearDown() override {
-    p.SetPrinterTo("");
+    EXPECT_TRUE(p.SetPrinterTo("").ok());
     for (const char* v : {"SERWIS_SPOOL_DIR", "SERWIS_LPT2"}) ::unsetenv(v);
   }
 

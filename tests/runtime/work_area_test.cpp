@@ -12,9 +12,9 @@ std::unique_ptr<MemoryTable> StockTable() {
   auto t = std::make_unique<MemoryTable>(std::vector<FieldInfo>{
       {"mag", 'C', 1, 0}, {"indeks", 'C', 8, 0}, {"ilosc", 'N', 10, 3},
       {"data", 'D', 8, 0}, {"znak", 'L', 1, 0}});
-  t->AppendRecord({Value("1"), Value("B"), Value(2.0), Value(MakeDate(2024, 1, 2)), Value(true)});
-  t->AppendRecord({Value("1"), Value("A"), Value(1.0), Value(MakeDate(2024, 1, 1)), Value(true)});
-  t->AppendRecord({Value("2"), Value("C"), Value(3.0), Value(MakeDate(2024, 1, 3)), Value(true)});
+  EXPECT_TRUE(t->AppendRecord({Value("1"), Value("B"), Value(2.0), Value(MakeDate(2024, 1, 2)), Value(true)}).ok());
+  EXPECT_TRUE(t->AppendRecord({Value("1"), Value("A"), Value(1.0), Value(MakeDate(2024, 1, 1)), Value(true)}).ok());
+  EXPECT_TRUE(t->AppendRecord({Value("2"), Value("C"), Value(3.0), Value(MakeDate(2024, 1, 3)), Value(true)}).ok());
   return t;
 }
 
@@ -80,24 +80,24 @@ TEST_F(WorkAreaTest, FailedSeekLandsOnEndOfFileWithBlankFields) {
 
 TEST_F(WorkAreaTest, NavigationSkipsDeletedRecords) {
   auto t = StockTable();
-  t->GoTo(1);
-  t->Delete();
-  t->GoTop();
+  EXPECT_TRUE(t->GoTo(1).ok());
+  EXPECT_TRUE(t->Delete().ok());
+  EXPECT_TRUE(t->GoTop().ok());
   EXPECT_EQ(t->RecNo(), 2u);
-  t->Skip(1);
+  EXPECT_TRUE(t->Skip(1).ok());
   EXPECT_EQ(t->RecNo(), 3u);
-  t->Skip(1);
+  EXPECT_TRUE(t->Skip(1).ok());
   EXPECT_TRUE(t->Eof());
-  t->Skip(-1);
+  EXPECT_TRUE(t->Skip(-1).ok());
   EXPECT_EQ(t->RecNo(), 3u);
-  t->Skip(-5);
+  EXPECT_TRUE(t->Skip(-5).ok());
   EXPECT_TRUE(t->Bof());
   EXPECT_EQ(t->RecNo(), 2u);
 }
 
 TEST_F(WorkAreaTest, PutStoresInFieldForm) {
   auto t = StockTable();
-  t->GoTo(1);
+  EXPECT_TRUE(t->GoTo(1).ok());
   ASSERT_TRUE(t->Put(t->FieldIndex("ilosc"), Value(1.23456)).ok());
   ASSERT_TRUE(t->Put(t->FieldIndex("indeks"), Value("DLUGI_INDEKS")).ok());
   EXPECT_EQ(t->Raw(t->FieldIndex("ilosc")), "     1.235");

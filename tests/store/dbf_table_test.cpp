@@ -297,7 +297,7 @@ TEST(DbfTable, DamagedTablesGiveClearErrors) {
       std::unique_ptr<DbfTable> t;
       Status s = DbfTable::Open(p, exclusive, &t);
       if (!c.error_part.empty()) {
-        EXPECT_EQ(s.code(), Status::Code::kInvalid) << c.what;
+        EXPECT_EQ(s.code(), Status::Code::kDamaged) << c.what;
         EXPECT_NE(s.message().find(c.error_part), std::string::npos) << c.what << ": " << s.message();
         continue;
       }
@@ -334,7 +334,7 @@ TEST(DbfTable, RecordPastTheCountIsDamageOnlyWhenNoAppendIsUnderWay) {
   t.reset();
   platform::UnlockRange(appender, kLockBase, 1);
   Status s = DbfTable::Open(path, false, &t);
-  EXPECT_EQ(s.code(), Status::Code::kInvalid);
+  EXPECT_EQ(s.code(), Status::Code::kDamaged);
   EXPECT_NE(s.message().find("counts 3 records, the file holds 4"), std::string::npos) << s.message();
   ::close(appender);
 }
@@ -480,7 +480,7 @@ TEST_F(IndexedTable, PackAndZapRebuildTheOrders) {
   EXPECT_EQ(t_->RecCount(), 4u);
   std::vector<std::string> keys;
   ASSERT_TRUE(t_->GoTop().ok());
-  for (; !t_->Eof(); t_->Skip(1)) keys.push_back(t_->Get(0).str().substr(0, 2));
+  for (; !t_->Eof(); (void)t_->Skip(1)) keys.push_back(t_->Get(0).str().substr(0, 2));
   EXPECT_EQ(keys, (std::vector<std::string>{"A1", "B1", "C3", "D4"}));
   ASSERT_TRUE(t_->Zap().ok());
   EXPECT_EQ(t_->RecCount(), 0u);

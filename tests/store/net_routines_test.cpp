@@ -267,7 +267,7 @@ TEST_F(NetRoutines, AppendAndUpdateBetweenAreas) {
   EXPECT_EQ(x->RecCount(), 4u);
   std::vector<std::string> got;
   ASSERT_TRUE(x->SetOrder(1).ok());
-  for (x->GoTop(); !x->Eof(); x->Skip(1)) got.push_back(x->Get(0).str() + std::to_string(int(x->Get(1).num())));
+  for ((void)x->GoTop(); !x->Eof(); (void)x->Skip(1)) got.push_back(x->Get(0).str() + std::to_string(int(x->Get(1).num())));
   EXPECT_EQ(got, (std::vector<std::string>{"A1  1", "B1  2", "B2  3", "C1  4"}));
 }
 

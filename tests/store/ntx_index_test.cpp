@@ -303,14 +303,14 @@ TEST(NtxIndex, DamagedFilesAreReportedNotFollowed) {
     std::unique_ptr<NtxIndex> ix;
     Status s = NtxIndex::Open(path, false, &ix);
     if (c.fails_on_open) {
-      EXPECT_EQ(s.code(), Status::Code::kInvalid) << c.what << ": " << s.message();
+      EXPECT_EQ(s.code(), Status::Code::kDamaged) << c.what << ": " << s.message();
       continue;
     }
     if (!s.ok()) {
-      EXPECT_EQ(s.code(), Status::Code::kInvalid) << c.what;
+      EXPECT_EQ(s.code(), Status::Code::kDamaged) << c.what;
       continue;
     }
-    EXPECT_EQ(ix->Verify().code(), Status::Code::kInvalid) << c.what;
+    EXPECT_EQ(ix->Verify().code(), Status::Code::kDamaged) << c.what;
     // Walking the cursor ends (with an error or at the end), never loops.
     Status w = ix->First();
     for (int i = 0; i < 10000 && w.ok() && !ix->at_end(); ++i) w = ix->Next();

@@ -54,7 +54,7 @@ TEST_F(StaleIndex, SeekLandingOnTheStaleEntryIsDamageOnceNoStationHoldsTheRecord
 
   ASSERT_TRUE(writer_->Unlock().ok());
   Status s = reader_->Seek(Value("20241101"), true);
-  EXPECT_EQ(s.code(), Status::Code::kInvalid);
+  EXPECT_EQ(s.code(), Status::Code::kDamaged);
   EXPECT_NE(s.message().find(index_), std::string::npos) << s.message();
   EXPECT_NE(s.message().find("record 1"), std::string::npos) << s.message();
   EXPECT_TRUE(reader_->Eof());

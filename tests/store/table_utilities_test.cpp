@@ -41,7 +41,7 @@ class TableUtilities : public ::testing::Test {
     std::unique_ptr<DbfTable> t;
     EXPECT_TRUE(DbfTable::Open(path, false, &t).ok());
     std::vector<std::string> out;
-    for (t->GoTop(); !t->Eof(); t->Skip(1)) out.push_back(t->Get(0).str() + std::string(t->Raw(1)));
+    for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1)) out.push_back(t->Get(0).str() + std::string(t->Raw(1)));
     return out;
   }
   testing::ScratchDir dir_;
@@ -81,7 +81,7 @@ TEST_F(TableUtilities, TotalOnSumsNumbersPerKeyRun) {
   std::unique_ptr<DbfTable> tot;
   ASSERT_TRUE(DbfTable::Open("tot.dbf", false, &tot).ok());
   std::vector<std::string> got;
-  for (tot->GoTop(); !tot->Eof(); tot->Skip(1))
+  for ((void)tot->GoTop(); !tot->Eof(); (void)tot->Skip(1))
     got.push_back(tot->Get(0).str() + std::string(tot->Raw(1)) + tot->Get(2).str());
   EXPECT_EQ(got, (std::vector<std::string>{"A      4.5X", "B      6.0Y", "C   ******X"}))
       << "first record's other fields; a sum too wide is stored as asterisks";
@@ -109,7 +109,7 @@ TEST_F(TableUtilities, FilterAndRelationOfWorkAreas) {
   DbfTable* dow = DbfAt(1);
   DbfTable* kli = DbfAt(2);
   std::vector<std::string> seen;
-  for (dow->GoTop(); !dow->Eof(); dow->Skip(1))
+  for ((void)dow->GoTop(); !dow->Eof(); (void)dow->Skip(1))
     seen.push_back(std::to_string(dow->RecNo()) + ":" + (kli->Eof() ? std::string("-") : kli->Get(1).str()));
   EXPECT_EQ(seen, (std::vector<std::string>{"2:-", "4:name C    ", "6:-"}));
   EXPECT_TRUE(kli->Eof()) << "the child follows the parent to end of file";

@@ -66,7 +66,7 @@ TEST_F(TextRoutinesTest, DrukWritesSpacingAndModeAndReturnsTheMode) {
   EXPECT_EQ(DRUK(), std::string("\x1B!\x01"));
   EXPECT_EQ(DRUK(Value(30.0), Value(5.0)), std::string("\x1B!\x05"));
   p.SetPrinterOn(false);
-  p.SetPrinterTo("");
+  EXPECT_TRUE(p.SetPrinterTo("").ok());
   EXPECT_EQ(ReadFile("druk.prn"), std::string("\x1B" "3\x1C\x1B!\x01\x1B" "3\x1E\x1B!\x05"));
 }
 

@@ -182,13 +182,13 @@ TEST_F(ViewerCommandsTest, AltBCopiesTheRecordsOfTheCurrentTable) {
   auto table = std::make_unique<runtime::MemoryTable>(std::vector<runtime::FieldInfo>{
       {"INDEKS", 'C', 8, 0}, {"ILOSC", 'N', 10, 3}, {"DATA", 'D', 8, 0}, {"OK", 'L', 1, 0}});
   runtime::MemoryTable* t = table.get();
-  t->AppendRecord({Value("A1"), Value(1.5), Value(runtime::MakeDate(2024, 11, 5)), Value(true)});
-  t->AppendRecord({Value("SKASOWANY"), Value(2.0)});
-  t->Delete();
-  t->AppendRecord({Value("C3"), Value(-3.25), Value(runtime::Date{}), Value(false)});
+  EXPECT_TRUE(t->AppendRecord({Value("A1"), Value(1.5), Value(runtime::MakeDate(2024, 11, 5)), Value(true)}).ok());
+  EXPECT_TRUE(t->AppendRecord({Value("SKASOWANY"), Value(2.0)}).ok());
+  EXPECT_TRUE(t->Delete().ok());
+  EXPECT_TRUE(t->AppendRecord({Value("C3"), Value(-3.25), Value(runtime::Date{}), Value(false)}).ok());
   ASSERT_TRUE(runtime::WorkAreas::Global().Open(20, std::move(table), "as").ok());
   ASSERT_TRUE(runtime::WorkAreas::Global().Select(20).ok());
-  t->GoTo(3);
+  EXPECT_TRUE(t->GoTo(3).ok());
 
   EXPECT_TRUE(View("{ALT_B}kopia{ENTER}"));
   EXPECT_EQ(notices_, (std::vector<std::string>{"Skopiowano do TXT\\KOPIA.DBF"}));

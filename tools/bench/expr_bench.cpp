@@ -28,19 +28,19 @@ void OpenDocumentLines() {
       {"ILOSC", 'N', 12, 3}});
   const char* kinds[] = {"P", "R", "M", "K"};
   for (int i = 1; i <= kRecords; ++i) {
-    t->AppendRecord({Value(MakeDate(2024, 11, 1 + i % 30)), Value(kinds[i % 4]), Value("S"),
+    (void)t->AppendRecord({Value(MakeDate(2024, 11, 1 + i % 30)), Value(kinds[i % 4]), Value("S"),
                      Value("FV "), Value(STR2(i % 100) + "000123"), Value(Str(i % 50, 4)),
                      Value("1"), Value("T" + STR3(i % 1000)), Value(i * 0.5)});
   }
-  WorkAreas::Global().Open(kArea, std::move(t), "dow");
-  WorkAreas::Global().Select(kArea);
+  (void)WorkAreas::Global().Open(kArea, std::move(t), "dow");
+  (void)WorkAreas::Global().Select(kArea);
 }
 
 Expression Compiled(const char* text) {
   OpenDocumentLines();
   Expression e;
-  Expression::Compile(text, &e);
-  e.Bind(kArea);
+  (void)Expression::Compile(text, &e);
+  (void)e.Bind(kArea);
   return e;
 }
 
@@ -52,7 +52,7 @@ void BM_LineKeyText(benchmark::State& state) {
   std::string key;
   uint32_t r = 1;
   for (auto _ : state) {
-    t->GoTo(r);
+    (void)t->GoTo(r);
     r = r == kRecords ? 1 : r + 1;
     e.EvaluateText(key);
     benchmark::DoNotOptimize(key.data());
@@ -66,7 +66,7 @@ void BM_LineKeyValue(benchmark::State& state) {
   Table* t = WorkAreas::Global().TableAt(kArea);
   uint32_t r = 1;
   for (auto _ : state) {
-    t->GoTo(r);
+    (void)t->GoTo(r);
     r = r == kRecords ? 1 : r + 1;
     Value v = e.Evaluate();
     benchmark::DoNotOptimize(v);
@@ -80,7 +80,7 @@ void BM_Condition(benchmark::State& state) {
   Table* t = WorkAreas::Global().TableAt(kArea);
   uint32_t r = 1;
   for (auto _ : state) {
-    t->GoTo(r);
+    (void)t->GoTo(r);
     r = r == kRecords ? 1 : r + 1;
     benchmark::DoNotOptimize(e.EvaluateCondition());
   }

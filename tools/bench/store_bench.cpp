@@ -48,7 +48,7 @@ std::vector<DbfField> DowFields() {
 // Writes the table file directly, record by record in big chunks.
 void Generate(const std::string& path, std::uint32_t n) {
   store::DbfHeader h;
-  store::MakeHeader(DowFields(), &h);
+  (void)store::MakeHeader(DowFields(), &h);
   h.record_count = n;
   h.year = 2024;
   h.month = 11;
@@ -153,13 +153,13 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<DbfTable> tb;
   if (!DbfTable::Open(dbf, false, &tb).ok()) return 1;
-  tb->SetOrder(0);
+  (void)tb->SetOrder(0);
   t = Clock::now();
   double c = Cpu();
   double qty = 0;
   size_t chars = 0;
-  tb->GoTop();
-  for (; !tb->Eof(); tb->Skip(1)) {
+  (void)tb->GoTop();
+  for (; !tb->Eof(); (void)tb->Skip(1)) {
     chars += tb->Get(4).str().size() + tb->Get(6).str().size();
     qty += tb->Get(9).num() + tb->Get(11).num();
     chars += size_t(tb->Get(0).date().day & 1);
@@ -170,16 +170,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> keys;
   std::mt19937 rng(7);
   for (int i = 0; i < 100000; ++i) {
-    tb->GoTo(1 + std::uint32_t(rng() % n));
+    (void)tb->GoTo(1 + std::uint32_t(rng() % n));
     std::string k;
-    tb->KeyOf(1, &k);
+    (void)tb->KeyOf(1, &k);
     keys.push_back(k);
   }
   t = Clock::now();
   c = Cpu();
   int found = 0;
   for (const std::string& k : keys) {
-    tb->Seek(runtime::Value(k), false);
+    (void)tb->Seek(runtime::Value(k), false);
     found += tb->Found();
   }
   printf("100,000 random seeks         %8.3f s (cpu %.3f s, %d found, shared open)\n", Since(t), Cpu() - c, found);
@@ -188,9 +188,9 @@ int main(int argc, char** argv) {
   // Two more orders, then appends with all three open.
   {
     std::unique_ptr<DbfTable> x;
-    DbfTable::Open(dbf, true, &x);
-    x->CreateIndex(dir + "/dow2.ntx", "INDEKS+DTOS(DATA)");
-    x->CreateIndex(dir + "/dow3.ntx", "ODB+RD+NRD");
+    (void)DbfTable::Open(dbf, true, &x);
+    (void)x->CreateIndex(dir + "/dow2.ntx", "INDEKS+DTOS(DATA)");
+    (void)x->CreateIndex(dir + "/dow3.ntx", "ODB+RD+NRD");
   }
   for (bool exclusive : {false, true}) {
     if (!DbfTable::Open(dbf, exclusive, &tb).ok()) return 1;
@@ -199,16 +199,16 @@ int main(int argc, char** argv) {
     t = Clock::now();
     c = Cpu();
     for (int i = 0; i < 100000; ++i) {
-      tb->AppendBlank();
-      tb->Put(0, runtime::Value(runtime::MakeDate(2025, 1, 1 + i % 28)));
-      tb->Put(1, runtime::Value("R"));
-      tb->Put(3, runtime::Value("FV "));
-      tb->Put(4, runtime::Value(runtime::Str(i, 8)));
-      tb->Put(5, runtime::Value("  1"));
-      tb->Put(6, runtime::Value("IND" + std::to_string(rng() % 50000)));
-      tb->Put(8, runtime::Value(std::to_string(rng() % 9000)));
-      tb->Put(9, runtime::Value(double(i)));
-      tb->Unlock();
+      (void)tb->AppendBlank();
+      (void)tb->Put(0, runtime::Value(runtime::MakeDate(2025, 1, 1 + i % 28)));
+      (void)tb->Put(1, runtime::Value("R"));
+      (void)tb->Put(3, runtime::Value("FV "));
+      (void)tb->Put(4, runtime::Value(runtime::Str(i, 8)));
+      (void)tb->Put(5, runtime::Value("  1"));
+      (void)tb->Put(6, runtime::Value("IND" + std::to_string(rng() % 50000)));
+      (void)tb->Put(8, runtime::Value(std::to_string(rng() % 9000)));
+      (void)tb->Put(9, runtime::Value(double(i)));
+      (void)tb->Unlock();
     }
     printf("100,000 appends, 3 indexes   %8.3f s (cpu %.3f s, %s open)\n", Since(t), Cpu() - c,
            exclusive ? "exclusive" : "shared");

@@ -222,7 +222,7 @@ bool MOJ_DRUK(std::string_view file, std::string_view from_text, std::string_vie
   if (to_end)
     for (int i = 0; i < 4; ++i) out.Line("");
   out.Line("\x1A");
-  out.SetPrinterTo("");
+  (void)out.SetPrinterTo("");
   platform::Status sent = platform::print_file(port, file, platform::JobFormat::kRaw, tmpl);
   std::remove(tmpl);
   CLOSEDRUK();

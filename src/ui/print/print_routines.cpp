@@ -198,7 +198,7 @@ bool FILETOPRINTER(std::string_view file, std::string_view first_text,
     runtime::PrinterChannel& channel = runtime::PrinterChannel::Global();
     if (!job.empty() && channel.SetPrinterTo(job).ok()) {
       bool copied = PRNTYPEFILE(file, margin, first, last);
-      channel.SetPrinterTo("");
+      (void)channel.SetPrinterTo("");
       if (copied) {
         platform::Status sent = platform::print_file(printer.empty() ? "LPT1" : printer, file,
                                                      platform::JobFormat::kRaw, job);
@@ -274,7 +274,7 @@ bool DRUKUJ(std::string_view routine, const std::vector<Value>& args) {
   if (!DRUKOWAC()) return false;
   platform::SavedRegion saved = SaveBox();
   std::string file = "rob\\druk" + StationCode() + ".prn";
-  platform::make_folder("rob");
+  (void)platform::make_folder("rob");
   INITDRUK(file);
   struct Restore {
     ~Restore() { CLOSEDRUK(); }
@@ -284,7 +284,7 @@ bool DRUKUJ(std::string_view routine, const std::vector<Value>& args) {
     runtime::CallByName(routine, args);
   }
   FILETOPRINTER(file);
-  platform::delete_file(file);
+  (void)platform::delete_file(file);
   platform::screen().restore(saved);
   platform::clear_typeahead();
   return true;

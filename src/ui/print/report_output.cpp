@@ -62,7 +62,7 @@ void PdfHandOver(const std::string& file) {
   if (!platform::file_exists(file)) return;
   std::string request = "PDF" + StationCode() + ".TXT";
   if (!platform::file_exists(request)) return;
-  platform::delete_file(request);
+  (void)platform::delete_file(request);
   runtime::CallByName("PDF_ZORENA", {Value(file)});
 }
 
@@ -97,7 +97,7 @@ void CLOSEDRUK() {
   PrinterChannel& p = PrinterChannel::Global();
   p.SetConsole(true);
   p.SetPrinterOn(false);
-  p.SetPrinterTo("");
+  (void)p.SetPrinterTo("");
 }
 
 std::string FreeReportFile(std::string_view file) {
@@ -171,7 +171,7 @@ bool VIEW5_DRUK(std::string_view routine, std::string_view file, const std::vect
     device = (lpt && lpt->is_char() && !Trimmed(lpt->str())) ? lpt->str() : "LPT1";
     while (!device.empty() && device.back() == ' ') device.pop_back();
   }
-  p.SetPrinterTo(device, /*overwrite=*/false);
+  (void)p.SetPrinterTo(device, /*overwrite=*/false);
   p.SetConsole(false);
   p.SetPrinterOn(true);
   p.Raw(text);
