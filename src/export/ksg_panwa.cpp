@@ -456,7 +456,7 @@ void PrintTotalledRegister(RegisterRun& run) {
   const int caller = Areas().Current();
   (void)Areas().Select(kRegisterWorkArea);
   runtime::Table* t = AreaTable(kRegisterWorkArea);
-  for (t->GoTop(); !t->Eof(); t->Skip(1)) L0KSG_DRUKUJ(kRegisterWorkArea, "ddd", run);
+  for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1)) L0KSG_DRUKUJ(kRegisterWorkArea, "ddd", run);
   Areas().Close(kRegisterWorkArea);
   (void)Areas().Select(caller);
 }

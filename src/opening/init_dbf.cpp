@@ -177,8 +177,8 @@ InitDbfResult OpenStock(const LayoutContext& ctx, bool* handed_over) {
     }
   }
   SetRunVar("I_AS_GRUPA", Value(group_order));
-  as.SetOrder(1);
-  as.GoTop();
+  (void)as.SetOrder(1);
+  (void)as.GoTop();
   SetRunVar("JEST_NAZ46",
             Value(HasField(as, "NAZWA1") && ctx.HasMarker("NAZWA46.TXT") ? "T" : "N"));
   return InitDbfResult::kOpen;
@@ -198,12 +198,12 @@ bool OpenFirm() {
 // The local print folder keeps only the print files.
 void ClearLocalPrintFolder() {
   if (!FILE_X("C:\\ROB.TXT")) return;
-  if (!platform::folder_exists("C:\\ROB")) platform::make_folder("C:\\ROB");
+  if (!platform::folder_exists("C:\\ROB")) (void)platform::make_folder("C:\\ROB");
   const auto entries = platform::list_folder("C:\\ROB");
   if (entries.size() > 1)
     for (const auto& e : entries)
       if (!e.is_folder && Upper(e.name).find("WYDRUK") == std::string::npos)
-        platform::delete_file("C:\\ROB\\" + e.name);
+        (void)platform::delete_file("C:\\ROB\\" + e.name);
 }
 
 // The print file, the firm's facts and the period the tables are taken
@@ -271,7 +271,7 @@ bool OpenHistory(const LayoutContext& ctx) {
     Status s = CreateTable(file, ResolveFields(*FindStoreTable("fa_nx"), ctx));
     if (s.ok()) s = DbfTable::Open(TablePath(file), true, &table);
     if (s.ok()) s = table->CreateIndex(IndexPath(file), kHistoryKey);
-    if (table) table->Close();
+    if (table) (void)table->Close();  // nothing pending: created and indexed above
     if (!s.ok()) {
       Unavailable(file);
       return false;
@@ -292,9 +292,9 @@ bool OpenDocuments(const LayoutContext& ctx) {
   DbfTable* accounts = TableIn(AreaOf("pk").area);
   if (accounts->RecCount() == 0) {
     // The chart of accounts is never left empty.
-    runtime::WorkAreas::Global().Select(AreaOf("pk").area);
+    (void)runtime::WorkAreas::Global().Select(AreaOf("pk").area);
     if (ADD_REC(10)) UNLOCK();
-    accounts->GoTop();
+    (void)accounts->GoTop();
   }
   return true;
 }
@@ -326,7 +326,7 @@ bool OpenBuffer(const LayoutContext& ctx) {
     if (s.ok()) s = DbfTable::Open(TablePath(file), true, &table);
     for (const IndexPlan& plan : PlanIndexes("dd", ctx, &fields, Station()))
       if (s.ok()) s = table->CreateIndex(IndexPath(plan.file), plan.expression);
-    if (table) table->Close();
+    if (table) (void)table->Close();  // nothing pending: created and indexed above
     if (!s.ok()) {
       Unavailable(file);
       return false;
@@ -362,7 +362,7 @@ bool OpenQrBuffer(const LayoutContext& ctx) {
     for (const IndexPlan& plan : plans)
       if (s.ok() && (missing || !FILE_X(plan.file + ".ntx")))
         s = table->CreateIndex(IndexPath(plan.file), plan.expression);
-    if (table) table->Close();
+    if (table) (void)table->Close();  // nothing pending: created and indexed above
     if (!s.ok()) {
       Unavailable(file);
       return false;
@@ -371,10 +371,16 @@ bool OpenQrBuffer(const LayoutContext& ctx) {
   return OpenFromCatalogue("dd_qr", ctx);
 }
 
+// Unlock commits what is pending first; a commit that fails has lost a
+// write, which must not pass without a trace.
+void ReleaseLocksOf(DbfTable& t) {
+  if (const Status s = t.Unlock(); !s.ok()) runtime::AppendErrorLog(s.message(), "INIT_DBF");
+}
+
 void ReleaseAllLocks() {
   auto& areas = runtime::WorkAreas::Global();
   for (int area = 1; area <= runtime::WorkAreas::kMaxArea; ++area)
-    if (DbfTable* t = dynamic_cast<DbfTable*>(areas.TableAt(area))) t->Unlock();
+    if (DbfTable* t = dynamic_cast<DbfTable*>(areas.TableAt(area))) ReleaseLocksOf(*t);
 }
 
 // The station buffers, left current on the document buffer's first record;
@@ -383,8 +389,8 @@ bool OpenStationBuffers(const LayoutContext& ctx) {
   if (!OpenBuffer(ctx) || !OpenQrBuffer(ctx)) return false;
   ReleaseAllLocks();
   const int buffer = AreaOf("dd").area;
-  runtime::WorkAreas::Global().Select(buffer);
-  TableIn(buffer)->GoTop();
+  (void)runtime::WorkAreas::Global().Select(buffer);
+  (void)TableIn(buffer)->GoTop();
   if (IsFirstSpecialFirm(ctx) && TableIn(buffer)->RecCount() > 0) {
     SetRunVar("M_NAZWA", Value("()"));
     CallIfRegistered("REP_DOW_WITH_D");
@@ -400,7 +406,7 @@ bool ExportedToTerminals(const LayoutContext& ctx) {
   if (ctx.HasMarker("MIRTAL.TXT") && ctx.HasMarker("NOTEBOOK.TXT")) {
     CallIfRegistered("OTB_RWZ_N");
   } else {
-    runtime::WorkAreas::Global().Select(AreaOf("as").area);
+    (void)runtime::WorkAreas::Global().Select(AreaOf("as").area);
     CallIfRegistered("HELVAN_ZAM", {Value("WEDAK")});
   }
   CallIfRegistered("OUT_NET");
@@ -436,12 +442,12 @@ bool LoadStationRates(const LayoutContext& ctx) {
   }
   areas.Close(kRateTableArea);
   if (TableIn(area.area)->RecCount() > 0) {
-    areas.Select(area.area);
+    (void)areas.Select(area.area);
     CallIfRegistered("VIEW_DRUK", {Value("WAL_INI_DRUK"), Value(TextVar("PLIK"))});
   }
   areas.Close(area.area);
   CallIfRegistered("UZGODNIJ_FA_N");
-  areas.Select(AreaOf("dd").area);
+  (void)areas.Select(AreaOf("dd").area);
   return true;
 }
 

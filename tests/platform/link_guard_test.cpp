@@ -74,7 +74,9 @@ TEST_F(Links, LinksLeavingTheFoldersOrLeadingNowhereAreRefusedAndReported) {
     EXPECT_FALSE(WriteThrough(c.dos, "x")) << c.dos;
     EXPECT_FALSE(copy_file("dyskc", c.dos).ok()) << c.dos;
     EXPECT_FALSE(make_folder(c.dos).ok()) << c.dos;
-    if (!c.must_stay_absent.empty()) EXPECT_FALSE(fs::exists(c.must_stay_absent)) << c.dos;
+    if (!c.must_stay_absent.empty()) {
+      EXPECT_FALSE(fs::exists(c.must_stay_absent)) << c.dos;
+    }
   }
   EXPECT_EQ(Slurp(outside_ / "passwd"), "secret");
   EXPECT_FALSE(file_exists("bledy.txt")) << "not read through either";

@@ -76,7 +76,9 @@ TEST(RecordCountRepair, CountBecomesTheCompleteRecordsTheFileHolds) {
     const std::string after = ReadFileBytes(path);
     EXPECT_EQ(CountInHeader(after), c.want) << c.what;
     EXPECT_EQ(after.substr(8), bytes.substr(8)) << c.what << ": only the count changes";
-    if (c.repaired) EXPECT_NE(note.find(std::to_string(c.count) + " -> " + std::to_string(c.want)), std::string::npos) << note;
+    if (c.repaired) {
+      EXPECT_NE(note.find(std::to_string(c.count) + " -> " + std::to_string(c.want)), std::string::npos) << note;
+    }
 
     ASSERT_TRUE(DbfTable::Open(path, false, &t).ok()) << c.what;
     ASSERT_TRUE(t->GoTo(c.want).ok());

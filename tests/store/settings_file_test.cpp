@@ -84,8 +84,12 @@ TEST_F(SettingsFile, LoadThenSaveOfAnUnchangedFileIsByteIdentical) {
   vars.Set("J_PAPIER", Value(12));
   ASSERT_TRUE(SaveSettings("parametr.mem", vars).ok());
   for (const MemRecord& r : DecodeMemFile(testing::ReadFileBytes("parametr.mem"))) {
-    if (r.name == "J_MARZA29") EXPECT_EQ(r.decimals, 3);
-    if (r.name == "J_PAPIER") EXPECT_EQ(r.width, 3);
+    if (r.name == "J_MARZA29") {
+      EXPECT_EQ(r.decimals, 3);
+    }
+    if (r.name == "J_PAPIER") {
+      EXPECT_EQ(r.width, 3);
+    }
   }
 }
 
