@@ -54,10 +54,7 @@ std::vector<FieldSpec> StoreLayoutContext::StockFields() const {
 
 std::vector<FieldSpec> FieldsOf(const runtime::Table& table) {
   std::vector<FieldSpec> fields;
-  for (int i = 0; i < table.FieldCount(); ++i) {
-    const runtime::FieldInfo& f = table.Field(i);
-    fields.push_back(FieldSpec{f.name, f.type, f.width, f.decimals});
-  }
+  for (int i = 0; i < table.FieldCount(); ++i) fields.push_back(table.Field(i));
   return fields;
 }
 

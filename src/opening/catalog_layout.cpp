@@ -54,14 +54,14 @@ std::vector<FieldSpec> ResolveFields(const TableLayout& layout, const LayoutCont
   out.reserve(layout.fields.size());
   for (const FieldEntry& entry : layout.fields) {
     if (!entry.when.Holds(input)) continue;
-    int width = entry.width;
-    switch (width) {
-      case kBatchWidth: width = BatchWidth(context); break;
-      case kBarcodeWidth: width = BarcodeWidth(context); break;
-      case kSlotWidth: width = SlotWidth(context); break;
+    FieldSpec field = entry;
+    switch (field.width) {
+      case kBatchWidth: field.width = BatchWidth(context); break;
+      case kBarcodeWidth: field.width = BarcodeWidth(context); break;
+      case kSlotWidth: field.width = SlotWidth(context); break;
       default: break;
     }
-    out.push_back(FieldSpec{entry.name, entry.type, width, entry.decimals});
+    out.push_back(std::move(field));
   }
   return out;
 }
@@ -90,14 +90,7 @@ std::vector<std::string> MissingFields(const std::vector<FieldSpec>& required,
 std::vector<DbfField> ToDbfFields(const std::vector<FieldSpec>& fields) {
   std::vector<DbfField> out;
   out.reserve(fields.size());
-  for (const FieldSpec& f : fields) {
-    DbfField d;
-    d.name = f.name;
-    d.type = f.type;
-    d.width = f.width;
-    d.decimals = f.decimals;
-    out.push_back(std::move(d));
-  }
+  for (const FieldSpec& f : fields) out.push_back(DbfField{f});
   return out;
 }
 

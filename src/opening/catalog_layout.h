@@ -20,14 +20,12 @@ inline constexpr int kBatchWidth = -1;    // 5, or 10 with "PARTIA10.TXT"
 inline constexpr int kBarcodeWidth = -2;  // 13, 14, 16, 18 or 20 by "KODnn.TXT"
 inline constexpr int kSlotWidth = -3;     // 30, 99 with "ST99.TXT", 2 with "ST2.TXT"
 
-struct FieldEntry {
+// A declared field: its description, whose width may be one of the k...Width
+// values above, and the rule that decides whether the table gets it.
+struct FieldEntry : FieldSpec {
   FieldEntry(const char* name, char type, int width, int decimals, Rule when = Rule())
-      : name(name), type(type), width(width), decimals(decimals), when(std::move(when)) {}
+      : FieldSpec{name, type, width, decimals}, when(std::move(when)) {}
 
-  const char* name;
-  char type;
-  int width;  // or one of the k...Width values
-  int decimals;
   Rule when;  // default: always present
 };
 

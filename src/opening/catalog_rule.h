@@ -15,20 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/field_info.h"
 #include "runtime/value.h"
 
 namespace serwis::store {
 
-// One field of a table layout as it is created: name (upper case, at most 10
-// characters), type letter C/N/D/L, width and decimals.
-struct FieldSpec {
-  std::string name;
-  char type = 'C';
-  int width = 0;
-  int decimals = 0;
-
-  bool operator==(const FieldSpec&) const = default;
-};
+// One field of a table layout as it is created: the table-field description
+// (type letter C/N/D/L), named for the layouts that list them.
+using FieldSpec = runtime::FieldInfo;
 
 // The firm record's texts that installation tests look at.
 struct FirmNames {

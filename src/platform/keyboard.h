@@ -21,27 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "platform/status.h"
 
 namespace serwis::platform {
-
-// Key codes returned by the reads (the standard xBase inkey values).
-namespace keys {
-constexpr int kEnter = 13, kEsc = 27, kTab = 9, kShiftTab = 271, kBackspace = 8;
-constexpr int kIns = 22, kDel = 7;
-constexpr int kUp = 5, kDown = 24, kLeft = 19, kRight = 4;
-constexpr int kHome = 1, kEnd = 6, kPgUp = 18, kPgDn = 3;
-constexpr int kCtrlLeft = 26, kCtrlRight = 2, kCtrlHome = 29, kCtrlEnd = 23;
-constexpr int kCtrlPgUp = 31, kCtrlPgDn = 30;
-// F1 is 28, F2..F10 are -1..-9, F11/F12 -40/-41.
-constexpr int kF1 = 28;
-int f(int n);        // F1-F12
-int shift_f(int n);  // Shift+F1-F12: -10..-19, -42, -43
-int ctrl_f(int n);   // Ctrl+F1-F12: -20..-29, -44, -45
-int alt_f(int n);    // Alt+F1-F12: -30..-39, -46, -47
-int alt(char letter);   // Alt+A..Z: 256 + keyboard scan code (Alt+A = 286)
-int ctrl(char letter);  // Ctrl+A..Z: 1..26
-}  // namespace keys
 
 class KeyScriptExhausted : public std::runtime_error {
  public:

@@ -11,17 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/field_info.h"
 #include "runtime/status.h"
 #include "runtime/value.h"
 
 namespace serwis::runtime {
-
-struct FieldInfo {
-  std::string name;  // upper case
-  char type = 'C';   // C N D L (M for memo, read as text)
-  int width = 0;
-  int decimals = 0;
-};
 
 class Table {
  public:

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/field_info.h"
 #include "runtime/status.h"
 
 namespace serwis::store {
@@ -22,12 +23,12 @@ inline constexpr int kMaxRecordLength = 4000;
 inline constexpr char kFieldTerminator = 0x0D;
 inline constexpr char kEndOfFile = 0x1A;
 
-struct DbfField {
-  std::string name;  // upper case, at most 10 characters
-  char type = 'C';   // C N D L
-  int width = 0;
-  int decimals = 0;
-  int offset = 0;    // within the record, the deletion flag being byte 0
+// A field as the file header holds it: the field's description and its place
+// in the record. A file may also hold type F (floating), which tables read as N.
+struct DbfField : runtime::FieldInfo {
+  int offset = 0;  // within the record, the deletion flag being byte 0
+
+  bool operator==(const DbfField&) const = default;
 };
 
 struct DbfHeader {

@@ -42,12 +42,7 @@ Status CopyTableRecords(runtime::Table& table, std::string_view dos_file) {
   for (int i = 0; i < table.FieldCount(); ++i) {
     const runtime::FieldInfo& info = table.Field(i);
     if (info.type != 'C' && info.type != 'N' && info.type != 'D' && info.type != 'L') continue;
-    store::DbfField f;
-    f.name = info.name;
-    f.type = info.type;
-    f.width = info.width;
-    f.decimals = info.decimals;
-    fields.push_back(f);
+    fields.push_back(store::DbfField{info});
     source.push_back(i);
   }
   store::DbfHeader header;

@@ -49,7 +49,7 @@ int WidthOf(const std::filesystem::path& table, const std::string& field) {
 void WriteTable(const std::filesystem::path& table, const std::vector<store::FieldSpec>& fields,
                 const std::vector<Record>& records) {
   std::vector<store::DbfField> dbf;
-  for (const auto& f : fields) dbf.push_back({f.name, f.type, f.width, f.decimals});
+  for (const auto& f : fields) dbf.push_back(store::DbfField{f});
   std::filesystem::create_directories(table.parent_path());
   if (!store::DbfTable::Create(table.string(), dbf).ok()) throw std::runtime_error("cannot create " + table.string());
   auto t = Open(table, true);
