@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   std::unique_ptr<DbfTable> t;
   if (DbfTable::Open(path, true, &t).ok()) {
     int steps = 0;
-    for (t->GoTop(); !t->Eof() && steps < 1000; t->Skip(1), ++steps)
+    for ((void)t->GoTop(); !t->Eof() && steps < 1000; (void)t->Skip(1), ++steps)
       for (int i = 0; i < t->FieldCount(); ++i) (void)t->Get(i);
   }
   return 0;
