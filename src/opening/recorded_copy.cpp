@@ -58,27 +58,11 @@ Status FromPlatform(const platform::Status& s) {
 }
 
 // The bytes of a table file, as they are, into another file, forced to the
-// disk. A failure names the file and the reason (a full disk, say).
+// disk. A failure names the reason (a full disk, say).
 Status CopyHostFile(const std::string& from, const std::string& to) {
-  platform::FileSystem& files = platform::Files();
-  platform::OpenOptions read_only;
-  read_only.write = false;
-  std::unique_ptr<platform::File> in;
-  RETURN_IF_ERROR(files.Open(from, read_only, &in));
-  platform::OpenOptions create;
-  create.create = true;
-  create.truncate = true;
-  std::unique_ptr<platform::File> out;
-  RETURN_IF_ERROR(files.Open(to, create, &out));
-  std::vector<char> block(1 << 16);
-  for (std::uint64_t at = 0;;) {
-    std::size_t got = 0;
-    RETURN_IF_ERROR(in->ReadAt(at, block.data(), block.size(), &got));
-    if (got == 0) break;
-    RETURN_IF_ERROR(out->WriteAt(at, block.data(), got));
-    at += got;
-  }
-  return out->Sync();
+  std::unique_ptr<platform::File> copy;
+  RETURN_IF_ERROR(platform::CopyWholeFile(from, to, &copy));
+  return copy->Sync();
 }
 
 std::string TableHostPath(const std::string& dos_file) { return platform::to_host_path(dos_file + ".dbf"); }
