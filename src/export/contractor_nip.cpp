@@ -117,14 +117,16 @@ bool USTAL_ODB_PO_NIPIE() {
   const int caller = Areas().Current();
   Areas().Close(kKsgCodesArea);
   (void)Areas().Select(kKsgCodesArea);
-  bool opened = false;
+  // The codes table is supplied from outside: it may be missing or damaged,
+  // and the export then goes on with the contractors' own codes.
+  std::string failure;
   try {
-    opened = store::NET_USE("vat_ksg\\vat_ksg", "vat_ksg", true, 5);
-  } catch (const std::exception&) {
-    opened = false;
+    if (!store::NET_USE("vat_ksg\\vat_ksg", "vat_ksg", true, 5)) failure = "Plik vat_ksg\\vat_ksg niedostepny";
+  } catch (const store::TableOpenError& e) {
+    failure = e.description();
   }
-  if (!opened) {
-    ui::OKNO_("Plik vat_ksg\\vat_ksg niedostepny");
+  if (!failure.empty()) {
+    ui::OKNO_(failure);
     (void)Areas().Select(caller);
     return false;
   }

@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "runtime/conversions.h"
 
@@ -103,11 +103,7 @@ std::string Utf16FromWindows1250(std::string_view text) {
 bool ULECZ_ZOREN(std::string_view source, std::string_view target) {
   std::string bytes;
   if (!platform::read_file(source, &bytes)) return false;
-  std::ofstream out(platform::to_host_path(target), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  std::string utf16 = Utf16FromWindows1250(bytes);
-  out.write(utf16.data(), std::streamsize(utf16.size()));
-  return bool(out);
+  return platform::WriteWholeFile(platform::to_host_path(target), Utf16FromWindows1250(bytes)).ok();
 }
 
 std::string TYLKO_CYFRY(std::string_view text) {

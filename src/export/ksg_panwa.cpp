@@ -231,12 +231,7 @@ bool KeepsKind(const Filters& f, const std::string& rd, const std::string& s_z) 
 bool OpenTotalled(const std::string& totalled) {
   const int caller = Areas().Current();
   (void)Areas().Select(kRegisterWorkArea);
-  bool opened = false;
-  try {
-    opened = store::NET_USE(totalled, "ddd", true, 20);
-  } catch (const std::exception&) {
-    opened = false;
-  }
+  const bool opened = store::NET_USE(totalled, "ddd", true, 20);
   (void)Areas().Select(caller);
   return opened;
 }

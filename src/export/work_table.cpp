@@ -36,11 +36,7 @@ bool CreateWorkTable(int area, std::string_view dos_file, std::string_view alias
   if (runtime::Upper(dos).find(".DBF") == std::string::npos) dos += ".dbf";
   if (!store::DbfTable::Create(platform::to_host_path(dos), fields).ok()) return false;
   if (!areas.Select(area).ok()) return false;
-  try {
-    return store::NET_USE(dos_file, alias, true, tries);
-  } catch (const std::exception&) {
-    return false;
-  }
+  return store::NET_USE(dos_file, alias, true, tries);
 }
 
 std::string StationFile(std::string_view name) {

@@ -1,11 +1,11 @@
 #include "export/work_table_file.h"
 
 #include <cstring>
-#include <fstream>
 
 #include "export/export_text.h"
 #include "export/work_table.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "runtime/conversions.h"
 
@@ -68,10 +68,7 @@ bool WriteRegisterWorkTable(std::string_view dos_file, const std::vector<WorkRec
   std::string dos(dos_file);
   size_t slash = dos.rfind('\\');
   if (slash != std::string::npos) (void)platform::make_folder(dos.substr(0, slash));
-  std::ofstream out(platform::to_host_path(dos + ".dbf"), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  return bool(out);
+  return platform::WriteWholeFile(platform::to_host_path(dos + ".dbf"), bytes).ok();
 }
 
 }  // namespace serwis::export_

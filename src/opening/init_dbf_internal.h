@@ -35,7 +35,7 @@ runtime::Status AppendRecords(DbfTable& from, DbfTable& to);
 
 // Forces a file's bytes to the disk (the copy of a table is made durable
 // before the table itself is replaced).
-void SyncFile(std::string_view dos_file_with_extension);
+runtime::Status SyncFile(std::string_view dos_file_with_extension);
 
 // Called at each stage of a layout upgrade ("copied", "recreated",
 // "refilled", "indexed", "done") when set; lets tests stop an upgrade where a

@@ -1,11 +1,9 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <utility>
 
+#include "platform/durable_file.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/test_stop.h"
@@ -154,12 +152,8 @@ Status CreateTable(std::string_view dos_file, const std::vector<FieldSpec>& fiel
   return Status::Ok();
 }
 
-void SyncFile(std::string_view dos_file_with_extension) {
-  const std::string path = platform::to_host_path(dos_file_with_extension);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+Status SyncFile(std::string_view dos_file_with_extension) {
+  return platform::sync_file(dos_file_with_extension);
 }
 
 void SetUpgradeProbe(std::function<void(std::string_view stage)> probe) {
@@ -180,6 +174,12 @@ bool RecreateInArea(int area, const std::string& dos_file, const std::string& al
     areas.Close(area);
     return false;
   };
+  // A write that failed (a full disk, say) is named with its reason before
+  // the table is called unavailable: the station must free space, not wait.
+  auto write_failed = [&](const Status& s) {
+    if (s.code() == Status::Code::kIoError) Notice("Blad zapisu: " + s.message(), 3);
+    return fail("Plik " + dos_file + " niedostepny");
+  };
   DbfTable* table = TableIn(area);
   if (table == nullptr) return fail("Plik " + dos_file + " niedostepny");
   const Status copied =
@@ -187,15 +187,16 @@ bool RecreateInArea(int area, const std::string& dos_file, const std::string& al
   if (!copied.ok()) {
     // Nothing was changed; a copy still waiting is never overwritten.
     if (copied.code() == Status::Code::kBusy) Notice(copied.message());
-    return fail("Plik " + dos_file + " niedostepny");
+    return write_failed(copied);
   }
   UpgradeReached("copied", dos_file);
   areas.Close(area);
-  if (!CreateTable(dos_file, fields).ok()) return fail("Plik " + dos_file + " niedostepny");
+  if (const Status created = CreateTable(dos_file, fields); !created.ok()) return write_failed(created);
   UpgradeReached("recreated", dos_file);
   if (refill_notice != nullptr) Notice(refill_notice);
-  if (!OpenInArea(area, dos_file, alias, true, tries).ok() || !RefillFromCopy(*TableIn(area)).ok())
-    return fail("Plik " + dos_file + " niedostepny");
+  if (!OpenInArea(area, dos_file, alias, true, tries).ok()) return fail("Plik " + dos_file + " niedostepny");
+  // A refill cut short leaves the recorded copy for the next start.
+  if (const Status refilled = RefillFromCopy(*TableIn(area)); !refilled.ok()) return write_failed(refilled);
   UpgradeReached("refilled", dos_file);
   if (!DropRecordedCopy().ok()) return fail("Plik xxx.txt niedostepny");
   return true;

@@ -156,7 +156,11 @@ bool MergeDuplicateStock(std::string_view hh_view) {
   }
   if (!out->Unlock().ok() || !out->Close().ok()) return false;
   (void)as->Close();
-  init_dbf::SyncFile(hh + "\\ass.dbf");
+  // The merged stock replaces the old one only once it is on the disk.
+  if (!init_dbf::SyncFile(hh + "\\ass.dbf").ok()) {
+    (void)platform::delete_file(hh + "\\ass.dbf");
+    return false;
+  }
   init_dbf::UpgradeReached("merged", hh + "\\as");
   // The rename replaces the stock under any station that opened it since.
   if (FileInUse(hh + "\\as.dbf")) {

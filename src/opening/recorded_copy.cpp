@@ -1,13 +1,10 @@
 #include "opening/recorded_copy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "platform/durable_file.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "runtime/conversions.h"
 #include "store/net_routines.h"
@@ -49,26 +46,23 @@ bool ReadRecord(Record* out) {
 }
 
 Status SyncHostPath(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::IoError("cannot open " + path);
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok ? Status::Ok() : Status::IoError("cannot force " + path + " to the disk");
+  platform::OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<platform::File> file;
+  RETURN_IF_ERROR(platform::Files().Open(path, read_only, &file));
+  return file->Sync();
 }
 
 Status FromPlatform(const platform::Status& s) {
   return s.ok() ? Status::Ok() : Status::IoError(s.message());
 }
 
-// The bytes of a table file, as they are, into another file.
+// The bytes of a table file, as they are, into another file, forced to the
+// disk. A failure names the reason (a full disk, say).
 Status CopyHostFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
-  if (!in) return Status::IoError("cannot open " + from);
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
-  if (!out) return Status::IoError("cannot create " + to);
-  out << in.rdbuf();
-  out.flush();
-  return out ? Status::Ok() : Status::IoError("cannot write " + to);
+  std::unique_ptr<platform::File> copy;
+  RETURN_IF_ERROR(platform::CopyWholeFile(from, to, &copy));
+  return copy->Sync();
 }
 
 std::string TableHostPath(const std::string& dos_file) { return platform::to_host_path(dos_file + ".dbf"); }
@@ -104,13 +98,12 @@ std::string RecordedCopyTable() {
 bool TableFileEmpty(std::string_view dos_file) {
   const std::string name = std::string(dos_file) + ".dbf";
   if (!FILE_X(name)) return true;
-  const std::string path = platform::to_host_path(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char one = 0;
-  const ssize_t n = ::read(fd, &one, 1);
-  ::close(fd);
-  return n == 0;
+  platform::OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<platform::File> file;
+  std::uint64_t size = 0;
+  if (!platform::Files().Open(platform::to_host_path(name), read_only, &file).ok()) return false;
+  return file->Size(&size).ok() && size == 0;
 }
 
 Status CopyOutForRecreation(DbfTable& table, std::string_view dos_file, DeletedRecords deleted) {
@@ -124,11 +117,15 @@ Status CopyOutForRecreation(DbfTable& table, std::string_view dos_file, DeletedR
   RETURN_IF_ERROR(table.Commit());
   // A copy left without a record is an unfinished copy or a finished
   // re-creation's: either way it holds nothing that is not in its table.
-  RETURN_IF_ERROR(CopyHostFile(table.path(), platform::to_host_path(kCopy)));
-  RETURN_IF_ERROR(FromPlatform(platform::sync_file(kCopy)));
   const std::string text = runtime::Upper(dos_file) + "\r\n" +
                            (deleted == DeletedRecords::kKeep ? kKeep : kDrop) + "\r\n";
-  return FromPlatform(platform::replace_file(kRecord, text));
+  Status s = CopyHostFile(table.path(), platform::to_host_path(kCopy));
+  if (s.ok()) s = platform::Files().SyncFolder(platform::to_host_path(kCopy));
+  if (s.ok()) s = platform::replace_file(kRecord, text);
+  // Without its record a copy names no data: a copy cut short (a full disk)
+  // goes at once instead of lying about as a damaged table.
+  if (!s.ok()) (void)platform::delete_file(kCopy);
+  return s;
 }
 
 Status RefillFromCopy(DbfTable& fresh) {
@@ -143,7 +140,7 @@ Status DropRecordedCopy() {
   if (platform::file_exists(kRecord)) {
     RETURN_IF_ERROR(FromPlatform(platform::delete_file(kRecord)));
     // The record is gone for good before the copy goes.
-    (void)SyncHostPath(platform::to_host_path("."));
+    (void)platform::Files().SyncFolder(platform::to_host_path(kRecord));
   }
   if (platform::file_exists(kCopy)) RETURN_IF_ERROR(FromPlatform(platform::delete_file(kCopy)));
   return Status::Ok();

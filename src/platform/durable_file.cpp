@@ -1,10 +1,6 @@
 #include "platform/durable_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "platform/file_system.h"
 #include "platform/host.h"
@@ -12,21 +8,6 @@
 
 namespace serwis::platform {
 namespace {
-
-std::string folder_of(const std::string& host_path) {
-  const size_t slash = host_path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return host_path.substr(0, slash);
-}
-
-Status sync_folder(const std::string& host_path) {
-  const int fd = ::open(folder_of(host_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Status::IoError("cannot open the folder of " + host_path + ": " + std::strerror(errno));
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok ? Status::Ok() : Status::IoError("cannot force the folder of " + host_path + " to the disk");
-}
 
 // Letters and digits of the computer name only: it becomes part of a name.
 std::string station_tag() {
@@ -69,12 +50,14 @@ Status replace_file(std::string_view dos_path, std::string_view bytes) {
 
 Status sync_file(std::string_view dos_path) {
   const std::string path = to_host_path(dos_path);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::IoError("cannot open " + path + ": " + std::strerror(errno));
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok) return Status::IoError("cannot force " + path + " to the disk");
-  return sync_folder(path);
+  FileSystem& files = Files();
+  OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<File> file;
+  Status s = files.Open(path, read_only, &file);
+  if (s.ok()) s = file->Sync();
+  if (!s.ok()) return s;
+  return files.SyncFolder(path);
 }
 
 }  // namespace serwis::platform

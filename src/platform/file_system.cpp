@@ -159,4 +159,31 @@ Status WriteWholeFile(const std::string& path, std::string_view bytes) {
   return f->WriteAt(0, bytes.data(), bytes.size());
 }
 
+Status CopyWholeFile(const std::string& from, const std::string& to, std::unique_ptr<File>* copy) {
+  FileSystem& files = Files();
+  OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<File> in;
+  Status s = files.Open(from, read_only, &in);
+  if (!s.ok()) return s;
+  OpenOptions create;
+  create.create = true;
+  create.truncate = true;
+  std::unique_ptr<File> out;
+  s = files.Open(to, create, &out);
+  if (!s.ok()) return s;
+  std::string block(std::size_t(1) << 16, '\0');
+  for (std::uint64_t at = 0;;) {
+    std::size_t got = 0;
+    s = in->ReadAt(at, block.data(), block.size(), &got);
+    if (!s.ok()) return s;
+    if (got == 0) break;
+    s = out->WriteAt(at, block.data(), got);
+    if (!s.ok()) return s;
+    at += got;
+  }
+  if (copy != nullptr) *copy = std::move(out);
+  return Status::Ok();
+}
+
 }  // namespace serwis::platform

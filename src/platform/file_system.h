@@ -97,4 +97,9 @@ class ScopedFileSystem {
 // emptied first), without forcing it to the disk: plain output files.
 Status WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// Copies the bytes of the host file `from` into `to` (created or emptied
+// first), without forcing them to the disk; `copy` (when given) receives the
+// copy still open, for a caller that forces it to the disk.
+Status CopyWholeFile(const std::string& from, const std::string& to, std::unique_ptr<File>* copy = nullptr);
+
 }  // namespace serwis::platform

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include "platform/ascii.h"
+#include "platform/file_system.h"
 #include "platform/link_guard.h"
 
 #include <dirent.h>
@@ -14,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 
 namespace serwis::platform {
@@ -217,15 +216,9 @@ Status rename_file(std::string_view from, std::string_view to) {
 }
 
 Status copy_file(std::string_view from, std::string_view to) {
-  std::string src = to_host_path(from), dst = to_host_path(to);
-  std::ifstream in(src, std::ios::binary);
-  if (!in) return Status::IoError(errno_text("cannot open", src));
-  std::ofstream out(dst, std::ios::binary | std::ios::trunc);
-  if (!out) return Status::IoError(errno_text("cannot create", dst));
-  out << in.rdbuf();
-  out.flush();
-  if (!out) return Status::IoError(errno_text("cannot write", dst));
-  return Status::Ok();
+  const Status s = CopyWholeFile(to_host_path(from), to_host_path(to));
+  if (s.ok() || s.code() == Status::Code::kIoError) return s;
+  return Status::IoError(s.message());
 }
 
 Status make_folder(std::string_view dos_path) {
@@ -294,10 +287,18 @@ bool file_date(std::string_view dos_path, DateTime* out) {
 
 bool read_file(std::string_view dos_path, std::string* out) {
   out->clear();
-  std::ifstream in(to_host_path(dos_path), std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<File> file;
+  if (!Files().Open(to_host_path(dos_path), read_only, &file).ok()) return false;
+  char block[1 << 14];
+  for (std::uint64_t at = 0;;) {
+    std::size_t got = 0;
+    if (!file->ReadAt(at, block, sizeof block, &got).ok()) return false;
+    if (got == 0) return true;
+    out->append(block, got);
+    at += got;
+  }
 }
 
 }  // namespace serwis::platform

@@ -504,7 +504,7 @@ Status DbfTable::CheckFiledKey(OrderState& o) {
   std::string key;
   try {
     RETURN_IF_ERROR(KeyOfState(o, &key));
-  } catch (const std::exception& e) {
+  } catch (const runtime::RuntimeError& e) {
     return Status::Invalid("index " + o.index->path() + ": key of record " + std::to_string(recno_) +
                            " cannot be computed: " + e.what());
   }
@@ -641,7 +641,7 @@ Status KeyShape(const runtime::Expression& expr, const runtime::Table& t, char* 
   Value v;
   try {
     v = expr.Evaluate();
-  } catch (const std::exception& e) {
+  } catch (const runtime::RuntimeError& e) {
     return Status::Invalid("key expression " + expr.text() + " cannot be evaluated: " + e.what());
   }
   *decimals = 0;
@@ -717,7 +717,7 @@ Status DbfTable::CreateIndex(const std::string& path, std::string_view expressio
       }
       entries.Add(key, n);
     }
-  } catch (const std::exception& e) {
+  } catch (const runtime::RuntimeError& e) {
     SetEof();
     return Status::Invalid("key expression " + std::string(expression) + ": " + e.what());
   }

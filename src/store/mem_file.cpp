@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/durable_file.h"
 #include "platform/paths.h"
@@ -219,12 +217,8 @@ Status SaveMem(std::string_view file, std::string_view mask, bool include, runti
 }
 
 Status RestoreMem(std::string_view file, bool additive, runtime::Variables& vars) {
-  std::string path = platform::to_host_path(WithExtension(file));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Status::NotFound("cannot open " + std::string(file));
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string bytes = ss.str();
+  std::string bytes;
+  if (!platform::read_file(WithExtension(file), &bytes)) return Status::NotFound("cannot open " + std::string(file));
   if (!additive)
     for (const std::string& n : vars.NamesMatching("*")) vars.Release(n);
   ApplyRecords(DecodeMemFile(bytes), vars);

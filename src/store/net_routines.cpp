@@ -117,6 +117,25 @@ Status IndexOn(std::string_view expression, std::string_view file) {
   return t->CreateIndex(platform::to_host_path(WithExtension(file, ".ntx")), expression);
 }
 
+namespace {
+
+std::string OpenFailure(std::string_view file, const Status& status) {
+  const std::string name = "Plik " + std::string(file);
+  switch (status.code()) {
+    case Status::Code::kNotFound:
+      return name + " nie istnieje";
+    case Status::Code::kDamaged:
+      return name + " uszkodzony (" + status.message() + ")";
+    default:
+      return name + " nieczytelny (" + status.message() + ")";
+  }
+}
+
+}  // namespace
+
+TableOpenError::TableOpenError(std::string_view file, const Status& status)
+    : runtime::RuntimeError(OpenFailure(file, status)), status_(status) {}
+
 bool NET_USE(std::string_view file, std::string_view alias, bool exclusive, int tries) {
   platform::Screen& scr = platform::screen();
   platform::SavedRegion region = scr.save(15, 30, 20, 72);
@@ -133,7 +152,7 @@ bool NET_USE(std::string_view file, std::string_view alias, bool exclusive, int 
     }
     if (s.code() != Status::Code::kBusy) {
       scr.restore(region);
-      throw runtime::RuntimeError("open error: " + s.message());
+      throw TableOpenError(file, s);
     }
     g_net_err = true;
     Wait(1.0);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/runtime_error.h"
 #include "runtime/status.h"
 #include "runtime/value.h"
 #include "store/dbf_table.h"
@@ -54,7 +55,23 @@ Status IndexOn(std::string_view expression, std::string_view file);
 DbfTable* CurrentDbf();
 DbfTable* DbfAt(int area);
 
+// Opens a table in the current work area. Another station holding it is
+// the one failure that is retried: about once a second for `tries` tries
+// (for ever when 0), then false. A table that is missing, damaged or cannot
+// be read is no matter of waiting: TableOpenError at once, saying which.
 bool NET_USE(std::string_view file, std::string_view alias, bool exclusive, int tries);
+
+// A table NET_USE cannot open for a reason other than another station:
+// the message names the file and says whether it is missing or damaged.
+class TableOpenError : public runtime::RuntimeError {
+ public:
+  TableOpenError(std::string_view file, const Status& status);
+  const Status& status() const { return status_; }
+
+ private:
+  Status status_;
+};
+
 bool REC_LOCK(double seconds);
 bool REC_LOCK();  // one attempt
 bool FIL_LOCK(double seconds);

@@ -848,116 +848,167 @@ Status NtxIndex::Remove(std::string_view key, std::uint32_t recno) {
   return WriteHeader();
 }
 
+// The pages from the root down to the entry being removed (and, for an
+// entry of an inner page, on down to its predecessor), with the removal's
+// changes made to them in memory; nothing is written before all are made.
+struct NtxIndex::Removal {
+  std::vector<Frame> path;
+  std::vector<NtxPage> pages;
+  std::vector<NtxPage> siblings;            // pages beside the path that changed
+  std::unordered_set<std::uint32_t> freed;  // pages emptied by a merge
+  size_t first_changed = 0;                 // highest changed page of the path
+  size_t settled = 0;                       // where refilling short pages stopped
+};
+
+// Removes the entry under the cursor from a page that would be left short,
+// keeping every page but the root at least half full.
 Status NtxIndex::RemoveAtCursor() {
-  std::vector<Frame> path = stack_;
-  std::vector<NtxPage> pages(path.size());
-  for (size_t i = 0; i < path.size(); ++i) RETURN_IF_ERROR(ReadPage(path[i].page, &pages[i]));
-  size_t d = path.size() - 1;
-  size_t slot = size_t(path[d].slot);
-  size_t first_changed = d;
-  if (pages[d].leaf()) {
-    pages[d].items.erase(pages[d].items.begin() + long(slot));
-  } else {
-    // Replace the entry by its predecessor, the last entry of the left subtree.
-    std::uint32_t c = pages[d].child(slot);
-    for (;;) {
-      if (path.size() > size_t(kMaxDepth)) return Status::Damaged("index " + path_ + ": pages form a cycle");
-      NtxPage pg;
-      RETURN_IF_ERROR(ReadPage(c, &pg));
-      path.push_back({c, int(pg.items.size())});
-      bool leaf = pg.leaf();
-      std::uint32_t next = pg.right_child;
-      pages.push_back(std::move(pg));
-      if (leaf) break;
-      c = next;
-    }
-    NtxPage& leaf = pages.back();
-    if (leaf.items.empty()) return Status::Damaged("index " + path_ + ": empty page inside the tree");
-    NtxItem pred = std::move(leaf.items.back());
-    leaf.items.pop_back();
-    pages[d].items[slot].recno = pred.recno;
-    pages[d].items[slot].key = std::move(pred.key);
-  }
+  Removal r;
+  RETURN_IF_ERROR(ReadCursorPath(&r));
+  RETURN_IF_ERROR(TakeOutCursorEntry(&r));
+  RETURN_IF_ERROR(RefillShortPages(&r));
+  return WriteRemoval(&r);
+}
 
-  std::unordered_set<std::uint32_t> freed;
-  std::vector<NtxPage> siblings;
+Status NtxIndex::ReadCursorPath(Removal* r) {
+  r->path = stack_;
+  r->pages.resize(r->path.size());
+  for (size_t i = 0; i < r->path.size(); ++i) RETURN_IF_ERROR(ReadPage(r->path[i].page, &r->pages[i]));
+  r->first_changed = r->path.size() - 1;
+  return Status::Ok();
+}
+
+// A leaf loses the entry; an inner page has it replaced by its predecessor,
+// the last entry of the left subtree, which its leaf loses instead.
+Status NtxIndex::TakeOutCursorEntry(Removal* r) {
+  const size_t d = r->path.size() - 1;
+  const size_t slot = size_t(r->path[d].slot);
+  if (r->pages[d].leaf()) {
+    r->pages[d].items.erase(r->pages[d].items.begin() + long(slot));
+    return Status::Ok();
+  }
+  for (std::uint32_t c = r->pages[d].child(slot);;) {
+    if (r->path.size() > size_t(kMaxDepth)) return Status::Damaged("index " + path_ + ": pages form a cycle");
+    NtxPage pg;
+    RETURN_IF_ERROR(ReadPage(c, &pg));
+    r->path.push_back({c, int(pg.items.size())});
+    const bool leaf = pg.leaf();
+    const std::uint32_t next = pg.right_child;
+    r->pages.push_back(std::move(pg));
+    if (leaf) break;
+    c = next;
+  }
+  NtxPage& leaf = r->pages.back();
+  if (leaf.items.empty()) return Status::Damaged("index " + path_ + ": empty page inside the tree");
+  NtxItem pred = std::move(leaf.items.back());
+  leaf.items.pop_back();
+  r->pages[d].items[slot].recno = pred.recno;
+  r->pages[d].items[slot].key = std::move(pred.key);
+  return Status::Ok();
+}
+
+// From the changed leaf upwards: a page left with fewer than half the keys
+// borrows one through its parent from a sibling that can spare it, or is
+// merged with a sibling, which takes a key from the parent and may leave
+// the parent short in turn.
+Status NtxIndex::RefillShortPages(Removal* r) {
   const size_t half = header_.half_keys;
-  size_t i = pages.size() - 1;
+  size_t i = r->pages.size() - 1;
   for (; i > 0; --i) {
-    NtxPage& node = pages[i];
-    if (node.items.size() >= half) break;
-    NtxPage& parent = pages[i - 1];
-    size_t j = size_t(path[i - 1].slot);
-    first_changed = std::min(first_changed, i - 1);
-    if (j > 0) {
-      NtxPage left;
-      RETURN_IF_ERROR(ReadPage(parent.child(j - 1), &left));
-      if (left.items.size() > half) {
-        NtxItem& sep = parent.items[j - 1];
-        node.items.insert(node.items.begin(), NtxItem{left.right_child, sep.recno, sep.key});
-        NtxItem lift = std::move(left.items.back());
-        left.items.pop_back();
-        left.right_child = lift.child;
-        sep.recno = lift.recno;
-        sep.key = std::move(lift.key);
-        siblings.push_back(std::move(left));
-        break;
-      }
-    }
-    if (j < parent.items.size()) {
-      NtxPage right;
-      RETURN_IF_ERROR(ReadPage(parent.child(j + 1), &right));
-      if (right.items.size() > half) {
-        NtxItem& sep = parent.items[j];
-        node.items.push_back(NtxItem{node.right_child, sep.recno, sep.key});
-        NtxItem lift = std::move(right.items.front());
-        right.items.erase(right.items.begin());
-        node.right_child = lift.child;
-        sep.recno = lift.recno;
-        sep.key = std::move(lift.key);
-        siblings.push_back(std::move(right));
-        break;
-      }
-      // Merge the right sibling into this page.
-      NtxItem sep = std::move(parent.items[j]);
-      node.items.push_back(NtxItem{node.right_child, sep.recno, std::move(sep.key)});
-      for (auto& it : right.items) node.items.push_back(std::move(it));
-      node.right_child = right.right_child;
-      parent.items.erase(parent.items.begin() + long(j));
-      parent.set_child(j, node.offset);
-      RETURN_IF_ERROR(FreePage(right.offset));
-      freed.insert(right.offset);
-      continue;
-    }
-    if (j == 0) return Status::Damaged("index " + path_ + ": page without siblings");
-    // Merge this page into its left sibling.
-    NtxPage left;
-    RETURN_IF_ERROR(ReadPage(parent.child(j - 1), &left));
-    NtxItem sep = std::move(parent.items[j - 1]);
-    left.items.push_back(NtxItem{left.right_child, sep.recno, std::move(sep.key)});
-    for (auto& it : node.items) left.items.push_back(std::move(it));
-    left.right_child = node.right_child;
-    parent.items.erase(parent.items.begin() + long(j - 1));
-    parent.set_child(j - 1, left.offset);
-    RETURN_IF_ERROR(FreePage(node.offset));
-    freed.insert(node.offset);
-    siblings.push_back(std::move(left));
+    if (r->pages[i].items.size() >= half) break;
+    r->first_changed = std::min(r->first_changed, i - 1);
+    bool settled = false;
+    RETURN_IF_ERROR(RefillShortPage(r, i, &settled));
+    if (settled) break;
   }
+  r->settled = i;
+  return Status::Ok();
+}
 
-  NtxPage& root = pages[0];
+Status NtxIndex::RefillShortPage(Removal* r, size_t i, bool* settled) {
+  const size_t half = header_.half_keys;
+  NtxPage& node = r->pages[i];
+  NtxPage& parent = r->pages[i - 1];
+  const size_t j = size_t(r->path[i - 1].slot);
+  NtxPage left;
+  if (j > 0) {
+    RETURN_IF_ERROR(ReadPage(parent.child(j - 1), &left));
+    if (left.items.size() > half) {
+      BorrowFromLeft(parent.items[j - 1], &left, &node);
+      r->siblings.push_back(std::move(left));
+      *settled = true;
+      return Status::Ok();
+    }
+  }
+  if (j < parent.items.size()) {
+    NtxPage right;
+    RETURN_IF_ERROR(ReadPage(parent.child(j + 1), &right));
+    if (right.items.size() > half) {
+      BorrowFromRight(parent.items[j], &node, &right);
+      r->siblings.push_back(std::move(right));
+      *settled = true;
+      return Status::Ok();
+    }
+    MergeIntoLeft(&parent, j, &node, &right);
+    r->freed.insert(right.offset);
+    return FreePage(right.offset);
+  }
+  if (j == 0) return Status::Damaged("index " + path_ + ": page without siblings");
+  MergeIntoLeft(&parent, j - 1, &left, &node);
+  r->freed.insert(node.offset);
+  RETURN_IF_ERROR(FreePage(node.offset));
+  r->siblings.push_back(std::move(left));
+  return Status::Ok();
+}
+
+// The separator comes down to the front of `node`; the left sibling's last
+// key goes up in its place.
+void NtxIndex::BorrowFromLeft(NtxItem& separator, NtxPage* left, NtxPage* node) {
+  node->items.insert(node->items.begin(), NtxItem{left->right_child, separator.recno, separator.key});
+  NtxItem lift = std::move(left->items.back());
+  left->items.pop_back();
+  left->right_child = lift.child;
+  separator.recno = lift.recno;
+  separator.key = std::move(lift.key);
+}
+
+// The separator comes down to the end of `node`; the right sibling's first
+// key goes up in its place.
+void NtxIndex::BorrowFromRight(NtxItem& separator, NtxPage* node, NtxPage* right) {
+  node->items.push_back(NtxItem{node->right_child, separator.recno, separator.key});
+  NtxItem lift = std::move(right->items.front());
+  right->items.erase(right->items.begin());
+  node->right_child = lift.child;
+  separator.recno = lift.recno;
+  separator.key = std::move(lift.key);
+}
+
+// `right` and the parent's separator `sep` between them join `left`; the
+// parent's slot then points at `left`.
+void NtxIndex::MergeIntoLeft(NtxPage* parent, size_t sep, NtxPage* left, NtxPage* right) {
+  NtxItem separator = std::move(parent->items[sep]);
+  left->items.push_back(NtxItem{left->right_child, separator.recno, std::move(separator.key)});
+  for (auto& it : right->items) left->items.push_back(std::move(it));
+  left->right_child = right->right_child;
+  parent->items.erase(parent->items.begin() + long(sep));
+  parent->set_child(sep, left->offset);
+}
+
+// Siblings first, then the changed pages of the path; a root left without
+// keys hands the tree to its only child.
+Status NtxIndex::WriteRemoval(Removal* r) {
+  for (auto& s : r->siblings) RETURN_IF_ERROR(WritePage(s));
+  NtxPage& root = r->pages[0];
   if (root.items.empty() && !root.leaf()) {
-    std::uint32_t only = root.right_child;
-    // The only child may have been rewritten above; write everything first.
-    for (auto& s : siblings) RETURN_IF_ERROR(WritePage(s));
-    for (size_t k = 1; k < pages.size(); ++k)
-      if (!freed.count(pages[k].offset)) RETURN_IF_ERROR(WritePage(pages[k]));
+    const std::uint32_t only = root.right_child;
+    for (size_t k = 1; k < r->pages.size(); ++k)
+      if (!r->freed.count(r->pages[k].offset)) RETURN_IF_ERROR(WritePage(r->pages[k]));
     RETURN_IF_ERROR(FreePage(root.offset));
     header_.root = only;
     return Status::Ok();
   }
-  for (auto& s : siblings) RETURN_IF_ERROR(WritePage(s));
-  for (size_t k = std::min(first_changed, i); k < pages.size(); ++k)
-    if (!freed.count(pages[k].offset)) RETURN_IF_ERROR(WritePage(pages[k]));
+  for (size_t k = std::min(r->first_changed, r->settled); k < r->pages.size(); ++k)
+    if (!r->freed.count(r->pages[k].offset)) RETURN_IF_ERROR(WritePage(r->pages[k]));
   return Status::Ok();
 }
 

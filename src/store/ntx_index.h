@@ -134,6 +134,16 @@ class NtxIndex {
   Status InsertInto(std::uint32_t offset, const NtxItem& item, int depth, bool* split,
                     NtxItem* up, std::uint32_t* right);
   Status RemoveAtCursor();
+  // The steps of a removal that leaves a page short (ntx_index.cpp).
+  struct Removal;
+  Status ReadCursorPath(Removal* r);
+  Status TakeOutCursorEntry(Removal* r);
+  Status RefillShortPages(Removal* r);
+  Status RefillShortPage(Removal* r, size_t i, bool* settled);
+  static void BorrowFromLeft(NtxItem& separator, NtxPage* left, NtxPage* node);
+  static void BorrowFromRight(NtxItem& separator, NtxPage* node, NtxPage* right);
+  static void MergeIntoLeft(NtxPage* parent, size_t sep, NtxPage* left, NtxPage* right);
+  Status WriteRemoval(Removal* r);
 
   std::string path_;
   std::unique_ptr<platform::File> file_;

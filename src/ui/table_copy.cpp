@@ -1,10 +1,11 @@
 #include "ui/table_copy.h"
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "runtime/conversions.h"
 #include "store/dbf_format.h"
@@ -53,34 +54,44 @@ Status CopyTableRecords(runtime::Table& table, std::string_view dos_file) {
   header.month = today.month;
   header.day = today.day;
 
-  std::FILE* out = std::fopen(platform::to_host_path(dos_file).c_str(), "wb");
-  if (!out) return Status::IoError("cannot create " + std::string(dos_file));
-  std::string head = store::EncodeHeader(header);
-  std::fwrite(head.data(), 1, head.size(), out);
+  platform::OpenOptions create;
+  create.create = true;
+  create.truncate = true;
+  std::unique_ptr<platform::File> out;
+  st = platform::Files().Open(platform::to_host_path(dos_file), create, &out);
+  if (!st.ok()) return Status::IoError("cannot create " + std::string(dos_file) + ": " + st.message());
+  // The records go out in blocks; the header is written last, with the
+  // count of the records that were copied.
+  std::string block;
+  std::uint64_t at = store::EncodeHeader(header).size();
+  auto flush = [&]() {
+    Status s = out->WriteAt(at, block.data(), block.size());
+    at += block.size();
+    block.clear();
+    return s;
+  };
 
   uint32_t keep = table.RecNo();
   uint32_t count = 0;
   std::string record(header.record_length, ' ');
-  for ((void)table.GoTop(); !table.Eof(); (void)table.Skip(1)) {
+  for ((void)table.GoTop(); st.ok() && !table.Eof(); (void)table.Skip(1)) {
     if (table.Deleted()) continue;
     record.assign(header.record_length, ' ');
     for (size_t i = 0; i < header.fields.size(); ++i) {
       const store::DbfField& f = header.fields[i];
       EncodeField(f, table.Get(source[i]), record.data() + f.offset);
     }
-    std::fwrite(record.data(), 1, record.size(), out);
+    block += record;
     ++count;
+    if (block.size() >= (1u << 16)) st = flush();
   }
   (void)table.GoTo(keep);
-  std::fputc(store::kEndOfFile, out);
-  // The record count in the header (bytes 4-7, little-endian).
+  block.push_back(store::kEndOfFile);
+  if (st.ok()) st = flush();
   header.record_count = count;
-  head = store::EncodeHeader(header);
-  std::fseek(out, 0, SEEK_SET);
-  std::fwrite(head.data(), 1, head.size(), out);
-  bool ok = std::ferror(out) == 0;
-  ok = (std::fclose(out) == 0) && ok;
-  return ok ? Status::Ok() : Status::IoError("cannot write " + std::string(dos_file));
+  const std::string head = store::EncodeHeader(header);
+  if (st.ok()) st = out->WriteAt(0, head.data(), head.size());
+  return st.ok() ? Status::Ok() : Status::IoError("cannot write " + std::string(dos_file) + ": " + st.message());
 }
 
 }  // namespace serwis::ui

@@ -10,6 +10,8 @@
 #include "runtime/printer.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
+#include "store/net_routines.h"
+#include "ui/message_window.h"
 
 namespace serwis::export_ {
 namespace {
@@ -125,6 +127,37 @@ TEST_F(ContractorNip, WithoutTheTableCodesStay) {
   p.SetPrinterOn(false);
   ASSERT_TRUE(p.SetPrinterTo("").ok());
   EXPECT_EQ(fs::file_size("report.prn"), 0u);
+}
+
+}  // namespace
+}  // namespace serwis::export_
+
+namespace serwis::export_ {
+namespace {
+
+// The accounting codes table comes from outside: when it is missing or
+// damaged the station is told which, at once, and the codes stay.
+TEST_F(ContractorNip, MissingOrDamagedCodesTableIsSaidAsSuch) {
+  std::vector<std::string> notices;
+  ui::SetMessageWindowLog([&](std::string_view text) { notices.emplace_back(text); });
+  store::SetRetryWait([](double) { ADD_FAILURE() << "waited for a table no one holds"; });
+  fs::create_directories("vat_ksg");
+  const struct {
+    const char* bytes;  // nullptr: no file
+    const char* says;
+  } cases[] = {{nullptr, "Plik vat_ksg\\vat_ksg nie istnieje"},
+               {"\x03\x7c\x0b\x02", "Plik vat_ksg\\vat_ksg uszkodzony"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    notices.clear();
+    if (c.bytes != nullptr) std::ofstream("vat_ksg/vat_ksg.dbf", std::ios::binary) << c.bytes;
+    EXPECT_FALSE(USTAL_ODB_PO_NIPIE());
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().rfind(c.says, 0), 0u) << notices.back();
+    EXPECT_EQ(NIP_ODB("A005    "), "A005    ");
+  }
+  store::SetRetryWait(nullptr);
+  ui::SetMessageWindowLog({});
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_file_system.h"
 #include "platform/paths.h"
 #include "runtime/call_registry.h"
+#include "runtime/runtime_error.h"
 #include "runtime/variables.h"
 #include "runtime/work_area.h"
 #include "opening/catalog_indexes.h"
@@ -528,6 +530,88 @@ TEST_F(InitDbf, ListsMissingAFieldTheirMarkerAsksForAreRecreated) {
     ASSERT_EQ(list->RecCount(), 1u);
     EXPECT_TRUE(list->GoTop().ok());
     EXPECT_EQ(list->Get(list->FieldIndex("ODB")).str(), "D001    ");
+  }
+}
+
+}  // namespace
+}  // namespace serwis::store
+
+namespace serwis::store {
+namespace {
+
+// A full disk or a failing write anywhere in an upgrade of the customers
+// loses no record: they stay in the table or in the recorded copy the next
+// start puts back, the station is told why the upgrade stopped, and the next
+// opening with room on the disk finishes the upgrade with every record.
+TEST_F(InitDbfUpgrade, AFailingDiskDuringAnUpgradeLosesNoRecord) {
+  auto records = [](const std::string& dos) -> int {
+    std::unique_ptr<DbfTable> t;
+    if (!platform::file_exists(dos) || !DbfTable::Open(platform::to_host_path(dos), false, &t).ok())
+      return -1;
+    return static_cast<int>(t->RecCount());
+  };
+  auto old_customers = [&] {
+    MakeTable("{HH}\\zo", "zo", {{Value("K001")}, {Value("K002")}}, {{"NRBO", 'C', 30, 0}});
+  };
+  // The files an upgrade of the customers writes: the copy and its record,
+  // the table and its indexes. Each of their writes fails once below.
+  std::vector<std::pair<std::string, platform::FaultPlan>> faults;
+  for (const char* filter : {"xxx", "zo"}) {
+    old_customers();
+    platform::FaultFileSystem counting(platform::HostFiles(), {filter, 0, 0, -1, false, false});
+    platform::ScopedFileSystem use(counting);
+    ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen);
+    runtime::WorkAreas::Global().CloseAll();
+    ASSERT_GT(counting.writes(), 2u) << filter;
+    for (std::uint64_t n = 1; n <= counting.writes(); ++n) {
+      const std::string at = std::string(filter) + " write " + std::to_string(n);
+      faults.push_back({at + " fails", {filter, n, 0, -1, false, false}});
+      faults.push_back({at + " stops half-way", {filter, 0, n, -1, false, false}});
+    }
+    faults.push_back({std::string(filter) + " sync fails", {filter, 0, 0, -1, true, false}});
+    faults.push_back({std::string(filter) + " rename fails", {filter, 0, 0, -1, false, true}});
+  }
+  for (std::int64_t space : {0, 500, 2000, 4000})
+    faults.push_back({"disk full after " + std::to_string(space), {"", 0, 0, space, false, false}});
+
+  for (const auto& [what, plan] : faults) {
+    SCOPED_TRACE(what);
+    old_customers();
+    notices_.clear();
+    std::string stopped;
+    {
+      platform::FaultFileSystem faulty(platform::HostFiles(), plan);
+      platform::ScopedFileSystem use(faulty);
+      try {
+        if (INIT_DBF() != InitDbfResult::kOpen) stopped = ::testing::PrintToString(notices_);
+      } catch (const runtime::RuntimeError& e) {
+        // The table could not be created: the program stops with the reason.
+        stopped = e.what();
+      }
+      runtime::WorkAreas::Global().CloseAll();
+      if (faulty.faults() == 0) continue;
+    }
+    if (!stopped.empty() && records("24\\11\\zo.dbf") != 2) {
+      // Stopped before the table was whole again: the station was told that
+      // the disk failed, and the records wait in the recorded copy.
+      EXPECT_TRUE(stopped.find("No space left") != std::string::npos ||
+                  stopped.find("Input/output error") != std::string::npos)
+          << stopped;
+    }
+    const int in_table = records("24\\11\\zo.dbf");
+    const int in_copy = fs::exists("xxx.txt") ? records("xxx.dbf") : -1;
+    EXPECT_TRUE(in_table == 2 || in_copy == 2) << in_table << " / " << in_copy;
+    // A copy without its record is no copy: none is left lying about.
+    EXPECT_TRUE(fs::exists("xxx.txt") || !fs::exists("xxx.dbf"));
+    // The next start: the recorded copy goes back, the upgrade runs again.
+    (void)RestoreRecordedCopy();
+    notices_.clear();
+    ASSERT_EQ(INIT_DBF(), InitDbfResult::kOpen) << ::testing::PrintToString(notices_);
+    EXPECT_EQ(Area(3)->Field(Area(3)->FieldIndex("NRBO")).width, 40);
+    EXPECT_EQ(ZoCodes(), (std::vector<std::string>{"K001    ", "K002    "}));
+    EXPECT_FALSE(fs::exists("xxx.dbf"));
+    EXPECT_FALSE(fs::exists("xxx.txt"));
+    runtime::WorkAreas::Global().CloseAll();
   }
 }
 

@@ -128,10 +128,36 @@ TEST_F(NetRoutines, NetUseRetriesOnceASecondWhileBusy) {
   EXPECT_TRUE(NET_USE("FIRMA", "", false, 1));
   EXPECT_FALSE(NETERR());
   EXPECT_EQ(runtime::WorkAreas::Global().Alias(1), "FIRMA");
-  // A missing file is not a busy one: a runtime error, no retries.
-  waits_.clear();
-  EXPECT_THROW(NET_USE("brak", "", false, 5), runtime::RuntimeError);
-  EXPECT_TRUE(waits_.empty());
+}
+
+// A table that is missing or damaged is no matter of waiting: NET_USE says
+// which at once, without a retry and without calling it busy.
+TEST_F(NetRoutines, NetUseReportsAMissingOrDamagedTableAtOnce) {
+  ASSERT_TRUE(DbfTable::Create("zla.dbf", {{"NODB", 'C', 20, 0}}).ok());
+  std::string bytes = testing::ReadFileBytes("zla.dbf");
+  bytes[8] = '\x01';  // a header length that leaves no room for the fields
+  bytes[9] = '\0';
+  testing::WriteFileBytes("zla.dbf", bytes);
+  const struct {
+    const char* file;
+    Status::Code code;
+    const char* says;
+  } cases[] = {{"brak", Status::Code::kNotFound, "Plik brak nie istnieje"},
+               {"zla", Status::Code::kDamaged, "Plik zla uszkodzony"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    waits_.clear();
+    try {
+      (void)NET_USE(c.file, "", false, 5);
+      ADD_FAILURE() << "opened";
+    } catch (const TableOpenError& e) {
+      EXPECT_EQ(e.status().code(), c.code) << e.status().message();
+      EXPECT_EQ(e.description().rfind(c.says, 0), 0u) << e.description();
+      EXPECT_EQ(e.description().find("niedostepny"), std::string::npos);
+    }
+    EXPECT_TRUE(waits_.empty());
+    EXPECT_FALSE(runtime::WorkAreas::Global().Used(1));
+  }
 }
 
 TEST_F(NetRoutines, LockRetriesFollowTheirTimes) {

@@ -1,7 +1,7 @@
 #include "ui/print/print_text.h"
 
-#include <fstream>
 
+#include "platform/file_system.h"
 #include "platform/paths.h"
 
 namespace serwis::ui {
@@ -35,10 +35,7 @@ bool ReadTextLines(std::string_view file, std::vector<std::string>* lines) {
 }
 
 bool WriteTextFile(std::string_view file, std::string_view bytes) {
-  std::ofstream out(platform::to_host_path(file), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return platform::WriteWholeFile(platform::to_host_path(file), bytes).ok();
 }
 
 }  // namespace serwis::ui
