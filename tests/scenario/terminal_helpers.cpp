@@ -1,7 +1,10 @@
 #include "scenario/terminal_helpers.h"
 
+#include "support/tmux_session.h"
+
 #include <pty.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -78,17 +81,17 @@ void TerminalRun::Type(const std::string& keys) {
 }
 
 int TerminalRun::Wait(double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (Running()) {
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(pid_, SIGKILL);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-      ended_ = true;
-      exit_code_ = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!Running()) return exit_code_;
+  // A pidfd becomes readable when the program ends.
+  const int pidfd = int(::syscall(SYS_pidfd_open, pid_, 0));
+  const bool ended = testing_support::WaitUntil([&] { return !Running(); }, pidfd, seconds);
+  if (pidfd >= 0) ::close(pidfd);
+  if (!ended && Running()) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ended_ = true;
+    exit_code_ = -1;
   }
   return exit_code_;
 }

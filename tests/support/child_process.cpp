@@ -1,7 +1,9 @@
 #include "support/child_process.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/tmux_session.h"
 
@@ -9,7 +11,10 @@ namespace serwis::testing_support {
 
 int WaitForExit(pid_t pid, double seconds) {
   int status = 0;
-  bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+  // A pidfd becomes readable when the child ends.
+  const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+  bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, pidfd, seconds);
+  if (pidfd >= 0) ::close(pidfd);
   if (!ended) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);

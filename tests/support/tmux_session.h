@@ -39,8 +39,11 @@ struct Capture {
   std::string Row(int row) const { return ScreenLine(screen, row); }
 };
 
-// Polls `done` until it holds or `seconds` pass; true when it held.
-bool WaitUntil(const std::function<bool()>& done, double seconds = kWaitSeconds);
+// Checks `done`, then again each time `wake_fd` becomes readable (what
+// became readable is read and dropped), until it holds or `seconds` pass;
+// true when it held. The caller's descriptor signals the change it waits
+// for (a child's pidfd, the pane's output), so nothing sleeps on a guess.
+bool WaitUntil(const std::function<bool()>& done, int wake_fd, double seconds = kWaitSeconds);
 
 class TmuxSession {
  public:
@@ -85,9 +88,12 @@ class TmuxSession {
   std::string Row(int row) const { return last_.Row(row); }
 
  private:
+  void StartWatcher();
   std::string folder_;
   std::string tmux_;
   int watcher_ = -1;
+  int watcher_pipe_ = -1;  // held open while the session lives; the watcher waits for its end
+  int output_fd_ = -1;     // the pane's output, copied into a FIFO by tmux
   Capture last_;
 };
 
