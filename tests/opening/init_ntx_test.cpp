@@ -1,6 +1,8 @@
 #include "opening/init_ntx.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -191,7 +193,6 @@ TEST_F(Rebuild, StockRepairsAndTheRawMaterialOrderNumber) {
 // re-created; one with longer numbers is left as it is.
 TEST_F(Rebuild, ChartOfAccountsWithOneCharacterNumbersIsRecreated) {
   ASSERT_TRUE(Run());
-  struct stat st {};
   for (const auto& [number, recreated] : {std::pair{"1", true}, std::pair{"201", false}}) {
     SCOPED_TRACE(number);
     {
@@ -200,11 +201,13 @@ TEST_F(Rebuild, ChartOfAccountsWithOneCharacterNumbersIsRecreated) {
       ASSERT_TRUE(pk->Put(pk->FieldIndex("NRKON"), Value(number)).ok());
       (void)pk->Close();
     }
-    ASSERT_EQ(::stat("24/11/pk.dbf", &st), 0);
-    const auto before = st.st_ino;
+    // Bytes after the end-of-file mark survive only while the file is the
+    // same one (an inode number may be reused by the re-created file).
+    { std::ofstream("24/11/pk.dbf", std::ios::binary | std::ios::app) << "UNTOUCHED"; }
     ASSERT_TRUE(Run());
-    ASSERT_EQ(::stat("24/11/pk.dbf", &st), 0);
-    EXPECT_EQ(st.st_ino != before, recreated);
+    std::ifstream in("24/11/pk.dbf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(!bytes.ends_with("UNTOUCHED"), recreated);
     EXPECT_EQ(FirstText("24\\11\\pk", "NRKON").substr(0, 3), std::string(number) + std::string(3 - std::strlen(number), ' '));
   }
 }

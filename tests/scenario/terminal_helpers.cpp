@@ -84,6 +84,13 @@ int TerminalRun::Wait(double seconds) {
   if (!Running()) return exit_code_;
   // A pidfd becomes readable when the program ends.
   const int pidfd = int(::syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd < 0) {
+    // No pidfd to wake on: wait for the end itself, without the deadline.
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    Reap(status);
+    return exit_code_;
+  }
   const bool ended = testing_support::WaitUntil([&] { return !Running(); }, pidfd, seconds);
   if (pidfd >= 0) ::close(pidfd);
   if (!ended && Running()) {

@@ -13,6 +13,11 @@ int WaitForExit(pid_t pid, double seconds) {
   int status = 0;
   // A pidfd becomes readable when the child ends.
   const int pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) {
+    // No pidfd to wake on: wait for the end itself, without the deadline.
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   bool ended = WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, pidfd, seconds);
   if (pidfd >= 0) ::close(pidfd);
   if (!ended) {
