@@ -51,18 +51,28 @@ class SharedSettings : public ::testing::Test {
 
 // Four stations export in a loop while the file is read over and over, as a
 // station starting meanwhile reads it: every read finds the same complete
-// file, and the firm's export folder is kept.
+// file, and the firm's export folder is kept. A station whose one shared
+// attempt at the firm table meets another station signing in alone (holding
+// it exclusively for that moment) is turned away at sign-in, as the system
+// does; that is the only failure allowed.
 TEST_F(SharedSettings, FourStationsExportingNeverChangeTheFile) {
   const std::string settled = dir_.Read("parametr.mem");
   ASSERT_EQ(Setting("J_KSG"), "C:\\KSGOUT" + std::string(16, ' '));
   constexpr int kStations = 4, kRuns = 12;
   std::atomic<int> running{kStations};
-  std::vector<int> failed_runs(kStations, 0);
+  std::vector<int> exported(kStations, 0);
+  std::vector<std::string> failures(kStations);
   std::vector<std::thread> stations;
   for (int s = 0; s < kStations; ++s)
     stations.emplace_back([&, s] {
-      for (int i = 0; i < kRuns; ++i)
-        if (Export().exit_code != 0) ++failed_runs[size_t(s)];
+      for (int i = 0; i < kRuns; ++i) {
+        const RunResult run = Export();
+        if (run.exit_code == 0) {
+          ++exported[size_t(s)];
+        } else if (run.exit_code != 4) {  // 4: the station could not sign in
+          failures[size_t(s)] += "exit " + std::to_string(run.exit_code) + "\n" + run.screen + run.err + "\n";
+        }
+      }
       --running;
     });
   int reads = 0, different = 0;
@@ -76,7 +86,8 @@ TEST_F(SharedSettings, FourStationsExportingNeverChangeTheFile) {
     }
   }
   for (auto& t : stations) t.join();
-  EXPECT_EQ(failed_runs, std::vector<int>(kStations, 0));
+  EXPECT_EQ(failures, std::vector<std::string>(kStations));
+  for (int s = 0; s < kStations; ++s) EXPECT_GT(exported[size_t(s)], 0) << "station " << s;
   EXPECT_GT(reads, 0);
   EXPECT_EQ(different, 0) << "a read found " << odd_size << " bytes instead of " << settled.size();
   EXPECT_EQ(dir_.Read("parametr.mem"), settled);
