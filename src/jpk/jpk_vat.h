@@ -1,0 +1,24 @@
+#pragma once
+// JPK_VAT: the monthly JPK_V7M (3) file (VAT register and VAT-7 declaration)
+// made from the register export's documents, validated against the official
+// schema before it is written.
+
+#include <string>
+
+namespace serwis::jpk {
+
+// The job: options form, rows and declaration, validation, the file
+// "JPK_V7M_yyyy-mm.xml" in the register export's folder and its summary in
+// the viewer. False (nothing written) on Esc, on a refused period or when
+// the document cannot be given or is not valid; the reasons are listed.
+bool JPK_VAT();
+
+// "JPK_V7M_2026-03.xml".
+std::string JpkFileName(int year, int month);
+
+// The first period of the schema variant this program writes: February 2026.
+bool PeriodSupported(int year, int month);
+
+void RegisterJpkRoutines();
+
+}  // namespace serwis::jpk
