@@ -198,9 +198,7 @@ std::string JpkFileName(int year, int month) {
 
 bool PeriodSupported(int year, int month) { return year * 100 + month >= 202602; }
 
-bool JPK_VAT() {
-  JpkOptions options;
-  if (!AskJpkOptions(&options)) return false;
+bool MakeJpk(const JpkOptions& options, JpkResult* out) {
   runtime::PrivateScope scope;
   SetRegisterRange(&scope, options);
   const bool soft = runtime::Settings().soft_seek;
@@ -208,7 +206,7 @@ bool JPK_VAT() {
   std::string problem;
   if (!PositionLines(export_::VarDate("M_OD_DNIA"), &problem)) {
     runtime::Settings().soft_seek = soft;
-    ui::OKNO_(problem, 3.0);
+    out->refusal = problem;
     return false;
   }
 
@@ -217,49 +215,57 @@ bool JPK_VAT() {
   run.settings = export_::RegisterSettingsFromVariables();
   const export_::RegisterSelection selection = export_::SelectRegisterDocuments(run);
   std::vector<MappingProblem> problems;
-  std::vector<JpkRow> rows;
   DocumentSource source(&run);
   for (const export_::WorkRecord& w : selection.documents)
-    for (JpkRow& r : RowsOf(source.Input(w), &problems)) rows.push_back(std::move(r));
+    for (JpkRow& r : RowsOf(source.Input(w), &problems)) out->rows.push_back(std::move(r));
   runtime::Settings().soft_seek = soft;
   if (runtime::Table* lines = AreaTable(kLineArea)) {
     (void)lines->SetOrder(1);
     (void)lines->GoTop();
   }
 
-  const FileHeader header = HeaderOf(options, &problems);
+  out->header = HeaderOf(options, &problems);
   DeclarationChoices choices;
   choices.carried_excess = options.carried_excess;
   choices.refund = options.refund, choices.refund_term = options.refund_term;
-  Declaration declaration;
-  if (!ComputeDeclaration(KSums(rows), choices, &declaration, &problem))
+  if (!ComputeDeclaration(KSums(out->rows), choices, &out->declaration, &problem))
     problems.push_back({"deklaracja", problem});
   if (!problems.empty()) {
-    std::vector<std::string> lines;
-    for (const MappingProblem& p : problems) lines.push_back(p.source + ": " + p.text);
-    ShowRefusal("dane nie daja pol wymaganych przez schemat", lines);
+    out->refusal = "dane nie daja pol wymaganych przez schemat";
+    for (const MappingProblem& p : problems) out->reasons.push_back(p.source + ": " + p.text);
     return false;
   }
 
-  const XmlDocument xml = WriteJpkXml(header, rows, declaration);
+  const XmlDocument xml = WriteJpkXml(out->header, out->rows, out->declaration);
   const std::vector<SchemaError> errors = ValidateJpk(xml.text);
   if (!errors.empty()) {
-    std::vector<std::string> lines;
+    out->refusal = "dokument niezgodny ze schematem JPK_V7M (3)";
     for (const SchemaError& e : errors) {
       const std::string part = xml.PartAt(e.line);
-      lines.push_back("wiersz " + std::to_string(e.line) + (part.empty() ? "" : " (" + part + ")") +
-                      ": " + e.message);
+      out->reasons.push_back("wiersz " + std::to_string(e.line) +
+                             (part.empty() ? "" : " (" + part + ")") + ": " + e.message);
     }
-    ShowRefusal("dokument niezgodny ze schematem JPK_V7M (3)", lines);
     return false;
   }
-  const std::string file =
+  out->file =
       export_::RegisterFileName(export_::VarText("J_KSG"), JpkFileName(options.year, options.month));
-  if (!WriteFile(file, xml.text)) {
-    ui::OKNO_("Nie mozna zapisac pliku " + file, 3.0);
+  if (!WriteFile(out->file, xml.text)) {
+    out->refusal = "nie mozna zapisac pliku " + out->file;
     return false;
   }
-  ShowSummary(file, header, rows, declaration);
+  out->bytes = xml.text.size();
+  return true;
+}
+
+bool JPK_VAT() {
+  JpkOptions options;
+  if (!AskJpkOptions(&options)) return false;
+  JpkResult result;
+  if (!MakeJpk(options, &result)) {
+    ShowRefusal(result.refusal, result.reasons);
+    return false;
+  }
+  ShowSummary(result.file, result.header, result.rows, result.declaration);
   return true;
 }
 
