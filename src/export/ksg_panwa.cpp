@@ -428,17 +428,14 @@ void MarkMergedReceipts(std::vector<WorkRecord>* records, const RegisterSettings
 // Writes the station's work table of the records and the one totalled by
 // document, and opens the totalled one; `failed` names the file that could
 // not be had.
-bool WriteWorkTables(const std::vector<WorkRecord>& records, bool from_2011, std::string* failed) {
+bool WriteWorkTables(const RegisterSelection& selection, std::string* failed) {
   const std::string work = StationFile("ddd");
   const std::string totalled = StationFile("ddd_t");
-  if (!WriteRegisterWorkTable(work, records)) {
+  if (!WriteRegisterWorkTable(work, selection.records)) {
     *failed = work;
     return false;
   }
-  std::vector<WorkRecord> totals = TotalByDocument(records);
-  for (WorkRecord& r : totals)
-    if (IsBlank(r.nrd)) RecomputeMergedDay(r, from_2011);
-  if (!WriteRegisterWorkTable(totalled, totals) || !OpenTotalled(totalled)) {
+  if (!WriteRegisterWorkTable(totalled, selection.documents) || !OpenTotalled(totalled)) {
     *failed = totalled;
     return false;
   }
@@ -500,16 +497,25 @@ void KOR_RU(std::string_view kind_number) {
   }
 }
 
+RegisterSelection SelectRegisterDocuments(RegisterRun& run) {
+  RegisterSelection selection;
+  MonthRecords month(&run);
+  selection.records = month.Collect();
+  if (!month.keep_receipts()) MarkMergedReceipts(&selection.records, run.settings);
+  selection.documents = TotalByDocument(selection.records);
+  for (WorkRecord& r : selection.documents)
+    if (IsBlank(r.nrd)) RecomputeMergedDay(r, month.from_2011());
+  return selection;
+}
+
 bool KSG_PANWA() {
   // Nothing is changed (KOR_RU below) unless the work tables can be had.
   std::string unavailable;
   if (!RegisterWorkTablesReady(&unavailable)) return Unavailable(unavailable);
   RegisterRun run;
   run.settings = RegisterSettingsFromVariables();
-  MonthRecords month(&run);
-  std::vector<WorkRecord> records = month.Collect();
-  if (!month.keep_receipts()) MarkMergedReceipts(&records, run.settings);
-  if (!WriteWorkTables(records, month.from_2011(), &unavailable)) return Unavailable(unavailable);
+  const RegisterSelection selection = SelectRegisterDocuments(run);
+  if (!WriteWorkTables(selection, &unavailable)) return Unavailable(unavailable);
   PrintTotalledRegister(run);
   return true;
 }

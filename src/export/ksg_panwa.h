@@ -5,10 +5,29 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "export/register_line.h"
 
 namespace serwis::export_ {
 
 inline constexpr int kRegisterWorkArea = 55;  // alias ddd
+
+// The register's documents of the period, as the export selects and sums
+// them: the document lines (area 5) from the current position to the end,
+// with the period, kind and exclusion filters of the job's variables
+// (M_OD_DNIA, M_DO_DNIA, M_RD, M_OPA, M_T_W_O_K, M_NAZWA) and the month of
+// run.settings.hh. `records` holds one record per day and document with the
+// day's receipts marked for merging; `documents` the same totalled into one
+// record per document (a merged day of receipts with its VAT recomputed from
+// gross), in date, kind and number order. Simplified bills met on the way
+// are repaired in the store (KOR_RU); run.header_recno learns where each
+// document's header is.
+struct RegisterSelection {
+  std::vector<WorkRecord> records;
+  std::vector<WorkRecord> documents;
+};
+RegisterSelection SelectRegisterDocuments(RegisterRun& run);
 
 // KSG_PANWA: walks the document lines (area 5) from the current position to
 // the end, with the period, kind and exclusion filters of the job's

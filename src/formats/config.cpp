@@ -34,6 +34,9 @@ const TableRow kSettings[] = {
     {"COM1_ADDR", {"Com1IpAddr", 'S', 'C'}},
     {"COM2_PORT", {"Com2IpPort", 'S', 'N'}},
     {"COM2_ADDR", {"Com2IpAddr", 'S', 'C'}},
+    // The tax file's tax office and e-mail (JPK_VAT).
+    {"JPK_KODURZEDU", {"JPK_KodUrzedu", 'D', 'C'}},
+    {"JPK_EMAIL", {"JPK_Email", 'D', 'C'}},
 };
 
 void DefaultUnknownSetting(const std::string& name) {

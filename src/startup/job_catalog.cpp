@@ -28,6 +28,8 @@ const std::vector<JobInfo>& JobCatalog() {
   static const std::vector<JobInfo> jobs = {
       {"REJ_FVKSG", kExport, "VAT register (VAT_R.TXT) and cash documents for the accounting program",
        "executable named KSG.EXE"},
+      {"JPK_VAT", kExport, "monthly JPK_V7M (3) tax file (VAT register and VAT-7), validated against its schema",
+       "executable named JPK.EXE"},
       {"TEST", kConfig, "shows and rewrites the printer settings of velno.ini (diagnostic)", ""},
 
       {"TAMBIRA_KOD13", kMaintenance, "bar codes of warehouse 2 given to the other warehouses",
@@ -78,7 +80,6 @@ const std::vector<JobInfo>& JobCatalog() {
       {"CZYT_ROB0", kProduction, "saved station documents read back and posted", "trigger file CZYTROB0.TXT"},
       {"WZ_KELNER", kProduction, "till sales imported from the folder pelmo", ""},
 
-      {"JPK_VAT", kForeign, "not part of this program", "executable named JPK.EXE"},
       {"RAP_JAJA", kForeign, "not part of this program", "trigger file t9_rap2.exe"},
   };
   return jobs;

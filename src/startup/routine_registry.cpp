@@ -6,6 +6,7 @@
 
 #include "export/export_routines.h"
 #include "formats/config.h"
+#include "jpk/jpk_vat.h"
 #include "ui/print/pdf_zorena.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -114,6 +115,7 @@ void RegisterAllRoutines() {
   ui::RegisterPrintRoutines();
   RegisterPdfWriter();
   export_::RegisterExportRoutines();
+  jpk::RegisterJpkRoutines();
   RegisterStoreRoutines();
   RegisterConfigurationStore();
   ReportMissingHooks();

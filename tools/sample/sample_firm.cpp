@@ -101,6 +101,7 @@ struct Document {
   std::string mag = "1", typ = "", jpk = "", czas = "";
   double kwota = 0;  // for cash documents; others: paid amount by payment form
   std::vector<Line> lines;
+  std::string ksef = "", ksef_tn = "";  // e-invoice number or mark (2026 month)
 };
 
 struct Contractor {
@@ -119,12 +120,17 @@ const std::vector<Contractor>& Contractors() {
        "1234567890"},
       {"zd", "D020", "ENERGIA S.A.", "", "ul. Pradowa 9", "40-020", "Katowice", "777-000-11-11"},
       {"zd", "D030", "SERVICES GMBH", "", "Hauptstr. 1", "10115", "Berlin", "DE123456789"},
+      // Used by the 2026 month only: a name with the characters XML escapes.
+      {"zo", "A004", "Kowalski & Syn <Hurt> 'Zbyt' \"" + kZolw + "\"", "", "ul. Nowa 4", "60-004",
+       "Pozna\xE4", "782-123-45-67"},
   };
   return c;
 }
 
 struct Kind {
   std::string rd, opis, r_p, s_z, mag;
+  // K_ positions of the tax file (2026 month): net, VAT, second pair.
+  std::string jpk_n = "", jpk_v = "", jpk_n2 = "", jpk_v2 = "";
 };
 
 const std::vector<Kind>& Kinds() {
@@ -147,6 +153,20 @@ const std::vector<Kind>& Kinds() {
 }
 
 std::string Nrd(int n) { return runtime::Str(n, 8); }
+
+// From February 2026 the tax file is made of the month: the kinds that go
+// to other K_ positions than their rates' say so.
+bool TaxFileMonth(const SampleOptions& o) { return o.year * 100 + o.month >= 202602; }
+
+std::vector<Kind> KindsOf(const SampleOptions& o) {
+  std::vector<Kind> k = Kinds();
+  if (!TaxFileMonth(o)) return k;
+  for (Kind& kind : k)
+    if (kind.rd == "IU ") kind.jpk_n = "27", kind.jpk_v = "28", kind.jpk_n2 = "42", kind.jpk_v2 = "43";
+  k.push_back({"ST ", "Zakup srodka trwalego", "P", "Z", " ", "40", "41"});
+  k.push_back({"WNT", "Wewnatrzwspolnotowe nabycie towarow", "P", "Z", "1", "K23", "K24", "42", "43"});
+  return k;
+}
 
 std::vector<Document> DemoDocuments() {
   std::vector<Document> d;
@@ -210,6 +230,31 @@ std::vector<Document> DemoDocuments() {
                0, "0", "", "", "16:00:00", 500, {}});
   d.push_back({"P", " ", "KW ", Nrd(1), 11, "O", "", "N", "G", 0, "Zakup znaczkow", "", 0, 0,
                "0", "", "", "16:30:00", 20, {}});
+  return d;
+}
+
+// The demonstration month of the tax file's time: KSeF numbers and marks,
+// a procedure mark, a fixed asset, an intra-community acquisition and a
+// customer whose name needs escaping.
+std::vector<Document> TaxFileDocuments(const SampleOptions& o) {
+  std::vector<Document> d = DemoDocuments();
+  const std::string ym = std::to_string(o.year) + runtime::STR2(o.month);
+  for (Document& doc : d) {
+    if (doc.rd == "FV " && doc.nrd == Nrd(1)) doc.ksef = "1112223344-" + ym + "04-0A1B2C-3D4E5F-A1";
+    if (doc.rd == "FV " && doc.nrd == Nrd(2)) doc.ksef_tn = "O";
+    if (doc.rd == "FV " && doc.nrd == Nrd(4)) doc.jpk = "  1";
+    if (doc.rd == "PZ ") doc.ksef = "1234567890-" + ym + "06-FFEE01-123456-0B";
+  }
+  auto line = [](const char* indeks, const char* nazwa, const char* vat, double ilosc,
+                 double cena, double podatek) {
+    return Line{indeks, nazwa, vat, ilosc, cena, runtime::NEWROUND(ilosc * cena, 2), podatek};
+  };
+  d.push_back({"R", "S", "FV ", Nrd(5), 27, "O", "A004", "N", "P", 14, "", "", 0, 0, "1", "", "",
+               "", 0, {line("T0001", "Telefon", "23", 3, 100, 69)}});
+  d.push_back({"P", "Z", "ST ", Nrd(1), 16, "D", "D020", "N", "P", 14, "ST/1/2026", "", 0, 16,
+               " ", "", "", "", 0, {line("K0004", "Wozek widlowy", "23", 1, 10000, 2300)}});
+  d.push_back({"P", "Z", "WNT", Nrd(1), 17, "D", "D030", "N", "P", 30, "WNT-2026-5", "", 0, 15,
+               "1", "", "", "", 0, {line("T0001", "Telefon", "23", 20, 100, 460)}});
   return d;
 }
 
@@ -283,13 +328,15 @@ Status WriteSampleFirm(const SampleOptions& o) {
                {"KODB", "00-950"},
                {"MODB", "Warszawa"},
                {"REGON", "111-222-33-44"},
+               {"E_MAIL", TaxFileMonth(o) ? "biuro@hurtownia.example.pl" : ""},
                {"BMR", runtime::STR2(o.month) + "." + runtime::STR2(o.year % 100)}});
     finish(firma);
   }
   {
     TableWriter slow(o, ctx, "slow", period);
-    for (const Kind& k : Kinds())
-      slow.Add({{"RD", k.rd}, {"OPIS", k.opis}, {"R_P", k.r_p}, {"S_Z", k.s_z}, {"MAG", k.mag}});
+    for (const Kind& k : KindsOf(o))
+      slow.Add({{"RD", k.rd}, {"OPIS", k.opis}, {"R_P", k.r_p}, {"S_Z", k.s_z}, {"MAG", k.mag},
+                {"JPK_N", k.jpk_n}, {"JPK_V", k.jpk_v}, {"JPK_N2", k.jpk_n2}, {"JPK_V2", k.jpk_v2}});
     finish(slow);
   }
   {
@@ -318,7 +365,9 @@ Status WriteSampleFirm(const SampleOptions& o) {
   }
   int days = 31;
   while (!runtime::MakeDate(o.year, o.month, days).day) --days;
-  std::vector<Document> docs = o.documents > 0 ? GeneratedDocuments(o, days) : DemoDocuments();
+  std::vector<Document> docs = o.documents > 0 ? GeneratedDocuments(o, days)
+                              : TaxFileMonth(o)  ? TaxFileDocuments(o)
+                                                 : DemoDocuments();
   {
     TableWriter dowod(o, ctx, "dowod", period);
     TableWriter dow(o, ctx, "dow", period);
@@ -335,7 +384,7 @@ Status WriteSampleFirm(const SampleOptions& o) {
                {"MAG", d.mag}, {"KTO", d.kto}, {"ODB", d.odb}, {"SPZ", d.spz}, {"TEZ", d.tez},
                {"ODBIORCA", d.odbiorca}, {"NETTO", netto}, {"VAT", vat}, {"OPERATOR", "A"},
                {"WALUTA", d.waluta}, {"KURS", d.kurs}, {"TYP_DOK", d.typ}, {"JPK_XX", d.jpk},
-               {"R_CZAS", d.czas}, {"KWOTA", d.kwota}};
+               {"R_CZAS", d.czas}, {"KWOTA", d.kwota}, {"KSEF", d.ksef}, {"KSEF_TN", d.ksef_tn}};
       if (d.fa_day > 0) h["DATA_FA"] = MakeDate(o.year, o.month, d.fa_day);
       auto it = by_code.find(d.odb);
       if (it != by_code.end()) {
