@@ -6,6 +6,7 @@
 
 #include "export/export_routines.h"
 #include "formats/config.h"
+#include "maintenance/maintenance_routines.h"
 #include "ui/print/pdf_zorena.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -114,6 +115,8 @@ void RegisterAllRoutines() {
   ui::RegisterPrintRoutines();
   RegisterPdfWriter();
   export_::RegisterExportRoutines();
+  // AWARIA$ has closed every table; the run ends there, as a refused job.
+  maintenance::RegisterMaintenanceRoutines([] { throw ProgramEnd{exit_code::kRefused}; });
   RegisterStoreRoutines();
   RegisterConfigurationStore();
   ReportMissingHooks();
