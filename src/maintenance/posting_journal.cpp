@@ -79,11 +79,19 @@ runtime::Status PostingJournal::Begin(const std::string& stem, int station, cons
   station_ = station;
   buffer_print_ = buffer_print;
   inputs_ = inputs;
+  // Made under a name no recovery looks for, locked, and only then given
+  // its name: a journal is never seen unlocked by another station.
+  const std::string fresh = Host(stem, ".new");
   platform::OpenOptions create;
   create.create = true;
   create.truncate = true;
-  create.share = platform::OpenOptions::Share::kExclusive;
-  if (Status s = platform::Files().Open(Host(stem, ".txt"), create, &file_); !s.ok()) return s;
+  std::unique_ptr<platform::File> made;
+  if (Status s = platform::Files().Open(fresh, create, &made); !s.ok()) return s;
+  made.reset();
+  platform::OpenOptions locked;
+  locked.share = platform::OpenOptions::Share::kExclusive;
+  if (Status s = platform::Files().Open(fresh, locked, &file_); !s.ok()) return s;
+  if (Status s = platform::Files().Rename(fresh, Host(stem, ".txt")); !s.ok()) return s;
   end_ = 0;
   std::ostringstream head;
   head << "POSTING 1\nSTATION " << station << "\nBUFFER " << Hex(buffer_print) << "\n";
