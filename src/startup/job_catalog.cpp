@@ -32,6 +32,8 @@ const std::vector<JobInfo>& JobCatalog() {
        "executable named JPK.EXE"},
       {"TEST", kConfig, "shows and rewrites the printer settings of velno.ini (diagnostic)", ""},
 
+      {"REP_DOW_WITH_D", kMaintenance, "the station's document buffer posted as a numbered document",
+       "sign-out with AUTO_GG.TXT when the buffer holds lines"},
       {"TAMBIRA_KOD13", kMaintenance, "bar codes of warehouse 2 given to the other warehouses",
        "trigger file TAMBIRA.K13"},
       {"KOREKTY_SZU", kMaintenance, "sales corrections matched with the corrected documents",

@@ -7,6 +7,7 @@
 #include "export/export_routines.h"
 #include "formats/config.h"
 #include "jpk/jpk_vat.h"
+#include "maintenance/maintenance_routines.h"
 #include "ui/print/pdf_zorena.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -116,6 +117,8 @@ void RegisterAllRoutines() {
   RegisterPdfWriter();
   export_::RegisterExportRoutines();
   jpk::RegisterJpkRoutines();
+  // AWARIA$ has closed every table; the run ends there, as a refused job.
+  maintenance::RegisterMaintenanceRoutines([] { throw ProgramEnd{exit_code::kRefused}; });
   RegisterStoreRoutines();
   RegisterConfigurationStore();
   ReportMissingHooks();

@@ -59,6 +59,13 @@ void RegisterHarmless(const char* name) {
 
 }  // namespace
 
+// Settings the jobs read that the start-up does not declare among its 149:
+// a settings file that holds them keeps its value, others get the default
+// that a fresh installation needs (sales move stock).
+static void DeclareJobSettingDefaults() {
+  runtime::Variables::Global().DeclarePublic("J_FVZMIENI", Value("T"));
+}
+
 void LoadStartupSettings() {
   // 7. The shared settings file, created with the defaults on a first run.
   if (store::FILE_X("parametr.mem")) {
@@ -94,6 +101,7 @@ void LoadStartupSettings() {
   if (sd::TextVar("J_WALUTA").starts_with("N")) Set("JEST_WALUTA", Value("N"));
   Set("J_PTUZ", Value("ZW"));
   Set("M_SPZ", Value(sd::TextVar("J_SPZ")));
+  DeclareJobSettingDefaults();
 }
 
 bool OpenStore(bool rebuild) {

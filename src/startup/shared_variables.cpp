@@ -32,6 +32,24 @@ void DeclareSettings(runtime::Variables& vars) {
   }
 }
 
+// The inputs of the document posting, which its callers fill: blank of
+// their field's width, 0 or false. A posting that finds the kind blank
+// takes the document from the buffer's lines.
+void DeclarePostingInputs(runtime::Variables& vars) {
+  const std::pair<const char*, int> texts[] = {
+      {"M_RD", 3},      {"M_NRD", 8},      {"M_MAG", 1},      {"M_ODB", 8},        {"M_NODB", 50},
+      {"M_NODB1", 50},  {"M_NODB2", 50},   {"M_KODB", 6},     {"M_MODB", 20},      {"M_UODB", 25},
+      {"M_REGON", 13},  {"M_NIP_KRAJ", 2}, {"M_ODBIORCA", 254}, {"M_ODBIORC1", 50}, {"M_NB", 1},
+      {"M_WAL", 3},     {"M_WALUTA", 3},   {"M_WALUTA_X", 1}, {"M_KIER", 3},       {"E_ADRES", 50},
+      {"E_NR_ZAM", 30}, {"M_NR_SAM", 8},   {"M_TRANSPORT", 1}, {"M_OPERATOR", 1},  {"X_PODATEK0", 2}};
+  for (const auto& [name, width] : texts) vars.DeclarePublic(name, Value(std::string(size_t(width), ' ')));
+  for (const char* name : {"M_TEZ", "M_WPLATA", "M_RESZTA", "M_RESZTA_P", "M_SRAB", "M_KURS", "KLUCZ"})
+    vars.DeclarePublic(name, Value(0));
+  vars.DeclarePublic("DRUK_F", Value(false));
+  // Read by the posting, declared nowhere else: SWW is not copied onto lines.
+  vars.DeclarePublic("JEST_SWW", Value(""));
+}
+
 void DeclareRunVariables(runtime::Variables& vars) {
   runtime::Date today = Today();
   vars.DeclarePublic("STACJA", Value(1));
@@ -56,6 +74,7 @@ void DeclareRunVariables(runtime::Variables& vars) {
   vars.DeclarePublic("DBF", Value(""));
   vars.DeclarePublic("ZNAKI", Value(SearchCharacters()));
   vars.DeclarePublic("K_GLOWNE", Value(1));
+  DeclarePostingInputs(vars);
 }
 
 }  // namespace

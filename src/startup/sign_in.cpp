@@ -282,6 +282,35 @@ int IN_NET(bool flag_given) {
   return SignInBeside();
 }
 
+namespace {
+
+// The station's document buffer (work area 4) and its quantity field.
+runtime::Table* StationBuffer(int* ilosc) {
+  runtime::Table* buffer = runtime::WorkAreas::Global().TableAt(4);
+  if (buffer == nullptr || runtime::WorkAreas::Global().Alias(4) != "DD") return nullptr;
+  *ilosc = buffer->FieldIndex("ILOSC");
+  return *ilosc < 0 ? nullptr : buffer;
+}
+
+bool BufferFirstLineHasQuantity() {
+  int ilosc = -1;
+  runtime::Table* buffer = StationBuffer(&ilosc);
+  if (buffer == nullptr) return false;
+  (void)buffer->GoTop();
+  return !buffer->Eof() && buffer->Get(ilosc).num() != 0;
+}
+
+bool BufferHasQuantity() {
+  int ilosc = -1;
+  runtime::Table* buffer = StationBuffer(&ilosc);
+  if (buffer == nullptr) return false;
+  for (Status s = buffer->GoTop(); s.ok() && !buffer->Eof(); s = buffer->Skip(1))
+    if (buffer->Get(ilosc).num() != 0) return true;
+  return false;
+}
+
+}  // namespace
+
 bool OUT_NET() {
   runtime::RoutineFrame frame("OUT_NET");
   auto& areas = runtime::WorkAreas::Global();
@@ -289,13 +318,14 @@ bool OUT_NET() {
   if (FILE_X("AUTO_GG.TXT")) {
     const platform::DateTime d = platform::now();
     if (sd::TextVar("HH") == Two(d.year) + "\\" + Two(d.month)) {
-      for (int n = 1; n <= 9; ++n)
-        if (n != 2) runtime::CallHook("AUTO_GG", {Value(std::to_string(n))});
-      runtime::Table* buffer = areas.TableAt(4);
-      if (buffer != nullptr && buffer->RecCount() > 0) {
-        (void)buffer->GoTop();
-        const int ilosc = buffer->FieldIndex("ILOSC");
-        if (ilosc >= 0 && buffer->Get(ilosc).num() != 0) runtime::CallHook("REP_DOW_WITH_D");
+      // The station's leftover document is posted first, before AUTO_GG
+      // clears the buffer for its transfers; then each warehouse's transfer
+      // document is posted after its AUTO_GG, as the month close does.
+      if (BufferFirstLineHasQuantity()) runtime::CallHook("REP_DOW_WITH_D");
+      for (int n = 1; n <= 9; ++n) {
+        if (n == 2) continue;
+        runtime::CallHook("AUTO_GG", {Value(std::to_string(n))});
+        if (BufferHasQuantity()) runtime::CallHook("REP_DOW_WITH_D");
       }
     }
   }

@@ -53,8 +53,10 @@ TEST_F(SampleFirm, RefusedExportEndsWithItsOwnCodeAndItsMessageLogged) {
   EXPECT_GT(RunLog().size(), before);
 }
 
-// Sign-out with "AUTO_GG.TXT" calls routines this program does not hold yet:
-// each is reported once in error.log, with the routine whose step it was.
+// Sign-out with "AUTO_GG.TXT" calls a routine this program does not hold yet
+// (AUTO_GG): it is reported once in error.log, with the routine whose step it
+// was. The posting it also calls is held: a buffer line of no known kind is
+// refused by it, with its own report, and the sign-out goes on.
 TEST_F(SampleFirm, SignOutStepsWithoutARoutineAreReported) {
   ASSERT_EQ(RunProgram(dir_, {}).exit_code, 0);
   // A document left in the station's buffer waits for the posting.
@@ -65,12 +67,12 @@ TEST_F(SampleFirm, SignOutStepsWithoutARoutineAreReported) {
   const RunResult run = RunProgram(dir_, {});
   EXPECT_EQ(run.exit_code, 0) << run.screen;
   const std::string errors = dir_.Read("error.log");
-  for (const char* routine : {"AUTO_GG", "REP_DOW_WITH_D"}) {
-    const std::string report = std::string("Blad: Brak procedury ") + routine + " - krok pominiety\r\nProcedura: OUT_NET";
-    const size_t at = errors.find(report);
-    EXPECT_NE(at, std::string::npos) << errors;
-    EXPECT_EQ(errors.find(report, at + 1), std::string::npos) << "once a run: " << errors;
-  }
+  const std::string report = "Blad: Brak procedury AUTO_GG - krok pominiety\r\nProcedura: OUT_NET";
+  const size_t at = errors.find(report);
+  EXPECT_NE(at, std::string::npos) << errors;
+  EXPECT_EQ(errors.find(report, at + 1), std::string::npos) << "once a run: " << errors;
+  EXPECT_EQ(errors.find("Brak procedury REP_DOW_WITH_D"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("brak rodzaju dokumentu"), std::string::npos) << errors;
   EXPECT_EQ(ReadRecords(P("firma.dbf")).at(0).at("ST"), std::string(30, '0')) << "the sign-out went on";
 }
 
