@@ -29,12 +29,12 @@
 #include "startup/shared_variables.h"
 #include "opening/init_dbf.h"
 
-using namespace serwis;
-using Clock = std::chrono::steady_clock;
+#include "bench/bench_measure.h"
 
-namespace {
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-}  // namespace
+using namespace serwis;
+using bench::Clock;
+
+using bench::Since;
 
 int main(int argc, char** argv) {
   const int documents = argc > 1 ? std::atoi(argv[1]) : 50000;

@@ -27,27 +27,16 @@
 #include "startup/sign_in.h"
 #include "store/net_routines.h"
 
+#include "bench/bench_measure.h"
+
 using namespace serwis;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Cpu;
+using bench::Since;
+using bench::StatusKb;
 using runtime::Value;
 
 namespace {
-
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-double Cpu() {
-  struct timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
-long StatusKb(const std::string& key) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
-  return -1;
-}
 
 bool Append(int area, const std::vector<std::pair<const char*, Value>>& fields) {
   (void)runtime::WorkAreas::Global().Select(area);

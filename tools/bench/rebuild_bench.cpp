@@ -19,20 +19,12 @@
 #include "startup/sign_in.h"
 #include "opening/init_ntx.h"
 
+#include "bench/bench_measure.h"
+
 using namespace serwis;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-double Cpu() {
-  struct timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-}  // namespace
+using bench::Clock;
+using bench::Cpu;
+using bench::Since;
 
 int main(int argc, char** argv) {
   sample::PeriodOptions o;

@@ -20,21 +20,16 @@
 #include "store/dbf_format.h"
 #include "store/dbf_table.h"
 
+#include "bench/bench_measure.h"
+
 using namespace serwis;
 using store::DbfField;
 using store::DbfTable;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Cpu;
+using bench::Since;
 
 namespace {
-
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// CPU seconds of this process, to read the figures on a busy machine.
-double Cpu() {
-  struct timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 const char* kKey = "DTOS(data)+IIF(r_p=\"P\",\"A\",r_p)+s_z+rd+nrd+lp";
 
