@@ -1,6 +1,6 @@
 #include "export/rej_fvksg.h"
 
-#include <fstream>
+#include <memory>
 
 #include "export/cash_export.h"
 #include "export/contractor_nip.h"
@@ -9,6 +9,7 @@
 #include "export/table_fields.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
 #include "runtime/conversions.h"
@@ -275,7 +276,8 @@ void DZIEL_VAT_R(std::string_view file, std::string_view prefix) {
   std::string bytes;
   if (!platform::read_file(file, &bytes)) return;
   const std::string base(file.substr(0, file.size() >= 4 ? file.size() - 4 : 0));
-  std::ofstream out;
+  // One file per day; a day whose file cannot be made is left out.
+  std::unique_ptr<platform::OutputFile> out;
   std::string current;
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -288,13 +290,15 @@ void DZIEL_VAT_R(std::string_view file, std::string_view prefix) {
       std::string date = line.substr(at, prefix.size() + 2);
       if (date != current) {
         current = date;
-        if (out.is_open()) out.close();
+        if (out) (void)out->Close();
+        out.reset();
         std::string name = base + line.substr(at + prefix.size(), 2) + ".TXT";
-        out.open(platform::to_host_path(name), std::ios::binary | std::ios::trunc);
+        if (!platform::OutputFile::Open(platform::to_host_path(name), platform::OutputFile::Mode::kReplace, &out).ok())
+          out.reset();
       }
     }
-    if (current.empty() || !out.is_open()) continue;
-    out << line << "\r\n";
+    if (current.empty() || !out) continue;
+    (void)out->Write(line + "\r\n");
   }
 }
 

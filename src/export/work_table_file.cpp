@@ -1,13 +1,13 @@
 #include "export/work_table_file.h"
 
 #include <cstring>
+#include <memory>
 
 #include "export/export_text.h"
 #include "export/work_table.h"
-#include "platform/clock.h"
-#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "runtime/conversions.h"
+#include "store/dbf_writer.h"
 
 namespace serwis::export_ {
 
@@ -23,33 +23,26 @@ const std::vector<store::DbfField>& RegisterWorkFields() {
 }
 
 bool WriteRegisterWorkTable(std::string_view dos_file, const std::vector<WorkRecord>& records) {
-  // The header is laid out here rather than by the table-creation check,
-  // which does not take the "_X_" field name that the layout carries.
-  store::DbfHeader header;
-  header.fields = RegisterWorkFields();
-  int offset = 1;
-  for (store::DbfField& f : header.fields) {
-    f.offset = offset;
-    offset += f.width;
-  }
-  header.record_length = offset;
-  header.header_length = 32 + 32 * int(header.fields.size()) + 1;
-  platform::DateTime now = platform::now();
-  header.year = now.year, header.month = now.month, header.day = now.day;
-  header.record_count = uint32_t(records.size());
-  std::string bytes = store::EncodeHeader(header);
-  const size_t len = size_t(header.record_length);
-  std::string rec(len, ' ');
+  // The header is laid out without the table-creation check, which does not
+  // take the "_X_" field name that the layout carries.
+  const store::DbfHeader layout = store::LayOutHeader(RegisterWorkFields());
+  std::string dos(dos_file);
+  size_t slash = dos.rfind('\\');
+  if (slash != std::string::npos) (void)platform::make_folder(dos.substr(0, slash));
+  std::unique_ptr<store::DbfWriter> out;
+  if (!store::DbfWriter::Start(platform::to_host_path(dos + ".dbf"), layout, store::DbfWriter::Mode::kPlain, &out).ok())
+    return false;
+
+  std::string rec(size_t(layout.record_length), ' ');
   auto put_text = [&](int field, std::string_view text) {
-    const store::DbfField& f = header.fields[size_t(field)];
+    const store::DbfField& f = layout.fields[size_t(field)];
     store::EncodeCharacter(text, &rec[size_t(f.offset)], f.width);
   };
   auto put_num = [&](int field, double v) {
-    const store::DbfField& f = header.fields[size_t(field)];
+    const store::DbfField& f = layout.fields[size_t(field)];
     std::string t = Fixed(v, f.width, f.decimals);
     std::memcpy(&rec[size_t(f.offset)], t.data(), size_t(f.width));
   };
-  bytes.reserve(bytes.size() + len * records.size() + 1);
   for (const WorkRecord& r : records) {
     std::fill(rec.begin(), rec.end(), ' ');
     put_text(0, r.r_p), put_text(1, r.s_z), put_text(2, r.rd), put_text(3, r.nrd);
@@ -62,13 +55,9 @@ bool WriteRegisterWorkTable(std::string_view dos_file, const std::vector<WorkRec
                            b.p22, b.p07, b.p12, b.p03};
     for (int i = 0; i < 11; ++i) put_num(13 + i, nums[i]);
     put_text(24, r.gtu), put_text(25, r.jpk_xx.value_or("")), put_text(26, r.typ_dok);
-    bytes += rec;
+    if (!out->Append(rec).ok()) return false;
   }
-  bytes.push_back('\x1a');
-  std::string dos(dos_file);
-  size_t slash = dos.rfind('\\');
-  if (slash != std::string::npos) (void)platform::make_folder(dos.substr(0, slash));
-  return platform::WriteWholeFile(platform::to_host_path(dos + ".dbf"), bytes).ok();
+  return out->Finish().ok();
 }
 
 }  // namespace serwis::export_

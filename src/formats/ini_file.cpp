@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include "platform/durable_file.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "runtime/conversions.h"
 
@@ -133,13 +133,12 @@ std::string TIniFile::Render(const std::vector<IniEntry>& contents) {
 TIniFile::TIniFile(std::string file_name, std::ostream* err)
     : file_name_(std::move(file_name)), err_(err ? err : &std::cerr) {
   const std::string host = platform::to_host_path(file_name_);
-  std::ifstream in(host, std::ios::binary);
-  if (!in) {
-    std::ofstream create(host, std::ios::binary);
+  std::string bytes;
+  if (!platform::ReadWholeFile(host, &bytes).ok()) {
+    // A missing file is created empty, as the first save would leave it.
+    (void)platform::WriteWholeFile(host, "");
     return;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)),
-                    std::istreambuf_iterator<char>());
   contents_ = Parse(bytes);
 }
 

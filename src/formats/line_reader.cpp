@@ -16,53 +16,43 @@ size_t FindCrLf(const char* buf, size_t n) {
 
 }  // namespace
 
-bool FREADLINE(std::FILE* handle, std::string* line) {
+bool FREADLINE(platform::File& file, std::uint64_t* position, std::string* line) {
   line->clear();
-  const long start = std::ftell(handle);
-  char buf[kLineWindow];
-  const size_t n = std::fread(buf, 1, sizeof buf, handle);
-  if (n == 0) return false;
+  // The window and the two bytes after it, which tell whether a CR LF
+  // follows a full window.
+  char buf[kLineWindow + 2];
+  size_t got = 0;
+  if (!file.ReadAt(*position, buf, sizeof buf, &got).ok() || got == 0) return false;
+  const size_t n = got < kLineWindow ? got : kLineWindow;
 
   // A CR LF ends the line; a CR inside it is part of an overprint line
   // (the printer returns the carriage and strikes the same line again).
   const size_t crlf = FindCrLf(buf, n);
   if (crlf < n) {
     line->assign(buf, crlf);
-    std::fseek(handle, start + static_cast<long>(crlf + 2), SEEK_SET);
+    *position += crlf + 2;
     return true;
   }
   // A CR LF split by the end of the window still ends the line there.
-  if (n == sizeof buf && buf[n - 1] == '\r') {
-    const int next = std::getc(handle);
-    if (next == '\n') {
-      line->assign(buf, n - 1);
-      return true;
-    }
-    if (next != EOF) std::ungetc(next, handle);
+  if (n == kLineWindow && buf[n - 1] == '\r' && got > n && buf[n] == '\n') {
+    line->assign(buf, n - 1);
+    *position += n + 1;
+    return true;
   }
   // Only without a CR LF in the window does a lone CR end the line.
   const char* cr = static_cast<const char*>(std::memchr(buf, '\r', n));
   if (cr != nullptr) {
     const size_t len = static_cast<size_t>(cr - buf);
     line->assign(buf, len);
-    std::fseek(handle, start + static_cast<long>(len + 1), SEEK_SET);
+    *position += len + 1;
     return true;
   }
-  if (n < sizeof buf) {  // the end of the file without a line end
-    line->assign(buf, n);
-    return true;
-  }
+  line->assign(buf, n);
+  *position += n;
   // Longer than the window: the line is read in pieces of the window's
   // size. A CR LF right after a piece ends the line there, so that a line of
   // exactly one window gives no extra empty line.
-  line->assign(buf, n);
-  const int c = std::getc(handle);
-  if (c == '\r') {
-    const int lf = std::getc(handle);
-    if (lf == '\n') return true;
-    if (lf != EOF) std::ungetc(lf, handle);
-  }
-  std::fseek(handle, start + static_cast<long>(n), SEEK_SET);
+  if (got == sizeof buf && buf[n] == '\r' && buf[n + 1] == '\n') *position += 2;
   return true;
 }
 

@@ -1,8 +1,10 @@
 // Reading print files line by line.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <string>
+
+#include "platform/file_system.h"
 
 namespace serwis::formats {
 
@@ -10,11 +12,12 @@ namespace serwis::formats {
 // CR LF.
 inline constexpr size_t kLineWindow = 400;
 
-// Reads the next line of `handle` into `*line`, without its line end, and
-// returns true; returns false (line empty) only when the handle is already
-// at the end of the file.
+// Reads the line of `file` at `*position` into `*line`, without its line
+// end, moves `*position` to the next line and returns true; returns false
+// (line empty) only when the position is already at the end of the file (or
+// the file cannot be read).
 //
-// Up to 400 bytes are read from the current position. The line ends at the
+// Up to 400 bytes are read from the position. The line ends at the
 // first CR LF (the position moves past the LF); a CR before it stays in the
 // line (an overprint line: "abc" CR "def" CR LF is one line). Only when the
 // 400 bytes hold no CR LF does the first lone CR end the line (the position
@@ -25,6 +28,6 @@ inline constexpr size_t kLineWindow = 400;
 // line longer than 400 bytes without a CR is read in pieces of 400 bytes
 // (a CR LF right after a piece ends the line). A last line without a line
 // end is returned as it is. Every call makes progress.
-bool FREADLINE(std::FILE* handle, std::string* line);
+bool FREADLINE(platform::File& file, std::uint64_t* position, std::string* line);
 
 }  // namespace serwis::formats

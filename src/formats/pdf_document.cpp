@@ -1,7 +1,6 @@
 #include "formats/pdf_document.h"
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -215,19 +214,18 @@ void FontDescriptor(Writer& w, int number) {
 runtime::Status WritePdfDocument(const std::string& source,
                                  const std::string& target,
                                  const PdfOptions& options, int* pages_out) {
-  using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-  File in(std::fopen(source.c_str(), "rb"), std::fclose);
-  if (!in) return runtime::Status::NotFound("Brak " + source);
-  std::fseek(in.get(), 0, SEEK_END);
-  const long size = std::ftell(in.get());
-  std::fseek(in.get(), 0, SEEK_SET);
+  platform::OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<platform::File> in;
+  std::uint64_t size = 0;
+  if (!platform::Files().Open(source, read_only, &in).ok() || !in->Size(&size).ok())
+    return runtime::Status::NotFound("Brak " + source);
 
   std::string logo;
   const bool has_logo = !options.logo_path.empty();
   if (has_logo) {
-    std::ifstream f(options.logo_path, std::ios::binary);
-    if (!f) return runtime::Status::IoError("cannot read " + options.logo_path);
-    logo.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    if (!platform::ReadWholeFile(options.logo_path, &logo).ok())
+      return runtime::Status::IoError("cannot read " + options.logo_path);
   }
 
   Writer w;
@@ -246,12 +244,14 @@ runtime::Status WritePdfDocument(const std::string& source,
   int pages = 0;
   std::string content;
   std::string line;
-  while (std::ftell(in.get()) < size) {
+  std::uint64_t position = 0;
+  while (position < size) {
     ++pages;
     content.clear();
     for (int k = 0; k < kLinesPerPage; ++k) {
       line.clear();
-      if (std::ftell(in.get()) < size) FREADLINE(in.get(), &line);
+      // A read failure ends the document where it stopped.
+      if (position < size && !FREADLINE(*in, &position, &line)) position = size;
       DrawLine(content, coder, line, kTopY - kLineStep * k);
     }
     if (pages == 1 && has_logo) {
@@ -346,13 +346,7 @@ runtime::Status WritePdfDocument(const std::string& source,
   w.End();
   w.Finish();
 
-  File out(std::fopen(target.c_str(), "wb"), std::fclose);
-  if (!out) return runtime::Status::IoError("cannot create " + target);
-  const std::string& bytes = w.out();
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() ||
-      std::fflush(out.get()) != 0) {
-    return runtime::Status::IoError("cannot write " + target);
-  }
+  if (!platform::WriteWholeFile(target, w.out()).ok()) return runtime::Status::IoError("cannot write " + target);
   if (pages_out) *pages_out = pages;
   return runtime::Status::Ok();
 }

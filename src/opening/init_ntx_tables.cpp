@@ -2,7 +2,6 @@
 // every record kept, the orders of the index catalogue, and the stock merge.
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>

@@ -86,6 +86,7 @@ class HostFileSystem final : public FileSystem {
     int flags = (o.write ? O_RDWR : O_RDONLY) | O_CLOEXEC;
     if (o.create) flags |= O_CREAT;
     if (o.truncate) flags |= O_TRUNC;
+    if (o.append) flags |= O_APPEND;
     int fd = -1;
     if (o.share == OpenOptions::Share::kNone) {
       fd = ::open(path.c_str(), flags, 0666);
@@ -96,6 +97,12 @@ class HostFileSystem final : public FileSystem {
     if (fd < 0) {
       if (errno == ENOENT) return Status::NotFound(path + " cannot be opened: " + Reason());
       return Status::IoError(path + " cannot be opened: " + Reason());
+    }
+    // A folder opens for reading on this host; no caller wants one as a file.
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return Status::IoError(path + " cannot be opened: it is a folder");
     }
     *out = std::make_unique<HostFile>(path, fd);
     return Status::Ok();
@@ -157,6 +164,45 @@ Status WriteWholeFile(const std::string& path, std::string_view bytes) {
   Status s = Files().Open(path, o, &f);
   if (!s.ok()) return s;
   return f->WriteAt(0, bytes.data(), bytes.size());
+}
+
+Status ReadWholeFile(const std::string& path, std::string* bytes) {
+  OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<File> in;
+  Status s = Files().Open(path, read_only, &in);
+  if (!s.ok()) return s;
+  bytes->clear();
+  std::string block(std::size_t(1) << 16, '\0');
+  for (;;) {
+    std::size_t got = 0;
+    s = in->ReadAt(bytes->size(), block.data(), block.size(), &got);
+    if (!s.ok()) return s;
+    if (got == 0) return Status::Ok();
+    bytes->append(block.data(), got);
+  }
+}
+
+Status AppendToFile(const std::string& path, std::string_view bytes) {
+  OpenOptions o;
+  o.create = true;
+  o.append = true;
+  std::unique_ptr<File> f;
+  Status s = Files().Open(path, o, &f);
+  if (!s.ok()) return s;
+  std::uint64_t end = 0;
+  s = f->Size(&end);
+  if (!s.ok()) return s;
+  return f->WriteAt(end, bytes.data(), bytes.size());
+}
+
+Status MakeTemporaryFile(std::string_view name_start, std::string* path) {
+  std::string name = "/tmp/" + std::string(name_start) + "XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return Status::IoError("cannot create a temporary file: " + Reason());
+  ::close(fd);
+  *path = std::move(name);
+  return Status::Ok();
 }
 
 Status CopyWholeFile(const std::string& from, const std::string& to, std::unique_ptr<File>* copy) {

@@ -27,6 +27,9 @@ struct OpenOptions {
   bool write = true;
   bool create = false;    // create a missing file
   bool truncate = false;  // empty the file on open
+  // Every write goes to the end of the file, whatever its offset, even when
+  // other processes append at the same time (shared logs).
+  bool append = false;
   Share share = Share::kNone;
 };
 
@@ -96,6 +99,18 @@ class ScopedFileSystem {
 // Writes `bytes` as the whole content of the host file `path` (created or
 // emptied first), without forcing it to the disk: plain output files.
 Status WriteWholeFile(const std::string& path, std::string_view bytes);
+
+// Reads the whole host file `path` into `bytes`; NotFound when it is missing.
+Status ReadWholeFile(const std::string& path, std::string* bytes);
+
+// Appends `bytes` in one write at the end of the host file `path` (created
+// when missing), without forcing them to the disk: log lines.
+Status AppendToFile(const std::string& path, std::string_view bytes);
+
+// Creates an empty file of a name no other file has, in the host's folder
+// for temporary files, its name starting with `name_start`; *path receives
+// its host path. The caller removes it.
+Status MakeTemporaryFile(std::string_view name_start, std::string* path);
 
 // Copies the bytes of the host file `from` into `to` (created or emptied
 // first), without forcing them to the disk; `copy` (when given) receives the

@@ -203,16 +203,13 @@ bool folder_exists(std::string_view dos_path) {
 }
 
 Status delete_file(std::string_view dos_path) {
-  std::string host = to_host_path(dos_path);
-  if (::unlink(host.c_str()) != 0) return Status::IoError(errno_text("cannot delete", host));
-  return Status::Ok();
+  Status s = Files().Remove(to_host_path(dos_path));
+  if (s.ok() || s.code() == Status::Code::kIoError) return s;
+  return Status::IoError(s.message());
 }
 
 Status rename_file(std::string_view from, std::string_view to) {
-  std::string src = to_host_path(from), dst = to_host_path(to);
-  if (::rename(src.c_str(), dst.c_str()) != 0)
-    return Status::IoError(errno_text("cannot rename", src));
-  return Status::Ok();
+  return Files().Rename(to_host_path(from), to_host_path(to));
 }
 
 Status copy_file(std::string_view from, std::string_view to) {

@@ -36,8 +36,9 @@ bool IsPrinterDevice(std::string_view target) {
 Status PrinterChannel::CloseTarget() {
   Status result;
   if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
+    Status written = file_->Close();
+    file_.reset();
+    if (!written.ok()) result = Status::IoError("cannot write printer file " + target_ + ": " + written.message());
   }
   if (device_) {
     device_ = false;
@@ -66,15 +67,16 @@ Status PrinterChannel::SetPrinterTo(std::string_view target, bool overwrite) {
     return Status::Ok();
   }
   std::string path = platform::to_host_path(target);
-  file_ = std::fopen(path.c_str(), overwrite ? "wb" : "ab");
-  if (!file_) return Status::IoError("cannot open printer file " + std::string(target));
+  using Mode = platform::OutputFile::Mode;
+  if (!platform::OutputFile::Open(path, overwrite ? Mode::kReplace : Mode::kAppend, &file_).ok())
+    return Status::IoError("cannot open printer file " + std::string(target));
   target_ = std::string(target);
   return Status::Ok();
 }
 
 void PrinterChannel::Write(std::string_view bytes) {
   if (!printer_on_) return;
-  if (file_) std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  if (file_) (void)file_->Write(bytes);
   else if (device_) job_.append(bytes);
 }
 

@@ -17,11 +17,12 @@
 // row emits a CR and then spaces up to the column, so that the text
 // overprints as on a dot-matrix printer.
 
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/output_file.h"
 #include "runtime/status.h"
 #include "runtime/value.h"
 
@@ -79,7 +80,7 @@ class PrinterChannel {
   void Write(std::string_view bytes);
   Status CloseTarget();  // closes the file, or submits the device's job
 
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<platform::OutputFile> file_;
   bool device_ = false;
   std::string job_;  // bytes collected for the device target
   Status last_job_ = Status::Ok();

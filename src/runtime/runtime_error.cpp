@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
@@ -60,12 +61,13 @@ void SetErrorDisplay(ErrorDisplay display) { Display() = std::move(display); }
 
 void AppendErrorLog(const std::string& description, const std::string& routine) {
   const platform::DateTime now = platform::now();
-  if (std::FILE* log = std::fopen("error.log", "ab")) {
-    std::fprintf(log, "%02d.%02d.%04d %02d:%02d:%02d\r\nBlad: %s\r\nProcedura: %s\r\n\r\n",
-                 now.day, now.month, now.year, now.hour, now.minute, now.second,
-                 description.c_str(), routine.empty() ? "-" : routine.c_str());
-    std::fclose(log);
-  }
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d.%02d.%04d %02d:%02d:%02d", now.day, now.month, now.year,
+                now.hour, now.minute, now.second);
+  // One write, so that reports of stations failing at once do not mix.
+  (void)platform::AppendToFile("error.log", std::string(stamp) + "\r\nBlad: " + description +
+                                                "\r\nProcedura: " + (routine.empty() ? "-" : routine) +
+                                                "\r\n\r\n");
 }
 
 int HandleTopLevelError(const std::exception& error) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/file_system.h"
 #include "ui/message_window.h"
 
 namespace serwis::startup {
@@ -16,12 +17,9 @@ void AppendRunLog(std::string_view text) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%02d.%02d.%04d %02d:%02d:%02d ", now.day, now.month, now.year, now.hour,
                 now.minute, now.second);
-  if (std::FILE* log = std::fopen(kRunLogFile, "ab")) {
-    std::fputs(stamp, log);
-    std::fwrite(line.data(), 1, line.size(), log);
-    std::fputs("\r\n", log);
-    std::fclose(log);
-  }
+  // The log only records; a line that cannot be written is not a reason
+  // to stop the run.
+  (void)platform::AppendToFile(kRunLogFile, stamp + line + "\r\n");
 }
 
 void LogMessageWindows() { ui::SetMessageWindowLog(AppendRunLog); }

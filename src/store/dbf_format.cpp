@@ -58,10 +58,23 @@ Status ValidateField(const DbfField& f) {
   return Status::Ok();
 }
 
+DbfHeader LayOutHeader(std::vector<DbfField> fields) {
+  DbfHeader h;
+  int offset = 1;
+  for (DbfField& f : fields) {
+    f.offset = offset;
+    offset += f.width;
+  }
+  h.record_length = offset;
+  h.header_length = kDbfHeaderSize + kDbfFieldSize * int(fields.size()) + 1;
+  h.fields = std::move(fields);
+  return h;
+}
+
 Status MakeHeader(std::vector<DbfField> fields, DbfHeader* out) {
   if (fields.empty()) return Status::Invalid("a table needs at least one field");
   if (fields.size() > size_t(kMaxFields)) return Status::Invalid("too many fields");
-  int offset = 1;
+  int length = 1;
   for (size_t i = 0; i < fields.size(); ++i) {
     DbfField& f = fields[i];
     f.name = NormaliseFieldName(f.name);
@@ -70,15 +83,10 @@ Status MakeHeader(std::vector<DbfField> fields, DbfHeader* out) {
     if (Status s = ValidateField(f); !s.ok()) return s;
     for (size_t j = 0; j < i; ++j)
       if (fields[j].name == f.name) return Status::Invalid("field " + f.name + " given twice");
-    f.offset = offset;
-    offset += f.width;
+    length += f.width;
   }
-  if (offset > kMaxRecordLength) return Status::Invalid("record longer than 4000 bytes");
-  out->version = 0x03;
-  out->record_count = 0;
-  out->record_length = offset;
-  out->header_length = kDbfHeaderSize + kDbfFieldSize * int(fields.size()) + 1;
-  out->fields = std::move(fields);
+  if (length > kMaxRecordLength) return Status::Invalid("record longer than 4000 bytes");
+  *out = LayOutHeader(std::move(fields));
   return Status::Ok();
 }
 

@@ -47,6 +47,11 @@ Status ValidateField(const DbfField& field);
 // length (32 + 32 x fields + 1) are filled in.
 Status MakeHeader(std::vector<DbfField> fields, DbfHeader* out);
 
+// Lays out `fields` in a header: offsets, record length and header length
+// (32 + 32 x fields + 1). No check of names or widths: for layouts this
+// program declares itself (MakeHeader checks them first).
+DbfHeader LayOutHeader(std::vector<DbfField> fields);
+
 // The header bytes up to and including the field terminator.
 std::string EncodeHeader(const DbfHeader& header);
 

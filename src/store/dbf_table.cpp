@@ -17,6 +17,7 @@
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
 #include "store/dbf_record_count.h"
+#include "store/dbf_writer.h"
 #include "store/return_if_error.h"
 
 namespace serwis::store {
@@ -106,32 +107,11 @@ DbfTable::~DbfTable() {
 Status DbfTable::Create(const std::string& path, std::vector<DbfField> fields) {
   DbfHeader h;
   RETURN_IF_ERROR(MakeHeader(std::move(fields), &h));
-  platform::DateTime now = platform::now();
-  h.year = now.year;
-  h.month = now.month;
-  h.day = now.day;
-  std::string bytes = EncodeHeader(h);
-  bytes.push_back(kEndOfFile);
-  // The table appears whole or not at all: written under a name of this
-  // process, forced to the disk and renamed into place, so a stop at any
-  // moment never leaves an empty or headless table behind.
-  const std::string temp = path + "." + std::to_string(::getpid()) + ".new";
-  platform::FileSystem& files = platform::Files();
-  platform::OpenOptions create;
-  create.create = true;
-  create.truncate = true;
-  std::unique_ptr<platform::File> file;
-  Status s = files.Open(temp, create, &file);
-  if (!s.ok()) return Status::IoError("cannot create " + path + ": " + s.message());
-  s = PWrite(*file, bytes.data(), bytes.size(), 0, path);
-  if (s.ok()) s = file->Sync();
-  file.reset();
-  if (s.ok()) s = files.Rename(temp, path);
-  if (!s.ok()) {
-    (void)files.Remove(temp);
-    return Status::IoError("cannot create " + path + ": " + s.message());
-  }
-  return s;
+  // The table appears whole or not at all, so a stop at any moment never
+  // leaves an empty or headless table behind.
+  std::unique_ptr<DbfWriter> writer;
+  RETURN_IF_ERROR(DbfWriter::Start(path, std::move(h), DbfWriter::Mode::kWhole, &writer));
+  return writer->Finish();
 }
 
 Status DbfTable::Open(const std::string& path, bool exclusive, std::unique_ptr<DbfTable>* out) {

@@ -3,11 +3,11 @@
 #include <time.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -244,37 +244,34 @@ bool FILE_X(std::string_view name) {
 }
 
 bool DOKLEJ_TXT(std::string_view file, std::string_view line) {
-  std::string path = platform::to_host_path(file);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (out) {
-      out << line << "\r\n";
-      return bool(out);
-    }
-  }
+  const std::string bytes = std::string(line) + "\r\n";
+  platform::Status s = platform::AppendToFile(platform::to_host_path(file), bytes);
+  if (s.code() != platform::Status::Code::kNotFound) return s.ok();
+  // A file in a folder not made yet: the folder is made and the file begun.
   size_t bs = file.find('\\', 1);
   if (bs != std::string_view::npos) (void)platform::make_folder(file.substr(0, bs));
-  std::ofstream out(platform::to_host_path(file), std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << line << "\r\n";
-  return bool(out);
+  return platform::AppendToFile(platform::to_host_path(file), bytes).ok();
 }
 
 void FDOKLEJ(std::string_view target, std::string_view source, int limit) {
   if (!platform::file_exists(target)) return;
-  std::ifstream in(platform::to_host_path(source), std::ios::binary);
-  if (!in) return;
-  std::ofstream out(platform::to_host_path(target), std::ios::binary | std::ios::app);
-  if (!out) return;
-  std::string line;
+  std::string in;
+  if (!platform::ReadWholeFile(platform::to_host_path(source), &in).ok()) return;
+  std::string out;
   int written = 0;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (size_t start = 0; start < in.size();) {
+    size_t lf = in.find('\n', start);
+    if (lf == std::string::npos) lf = in.size();
+    std::string_view line(in.data() + start, lf - start);
+    start = lf + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
     if (limit > 0 && written >= limit) break;
-    out << line << "\r\n";
+    out.append(line.data(), line.size());
+    out += "\r\n";
     ++written;
   }
+  (void)platform::AppendToFile(platform::to_host_path(target), out);
 }
 
 bool ParseStructure(std::string_view text, std::string* file, std::vector<DbfField>* fields) {
@@ -311,10 +308,7 @@ void AuditDowodLog(const std::string& table) {
   std::string line = runtime::Dtoc(runtime::MakeDate(now.year, now.month, now.day)) + "," +
                      platform::time_text() + ", plik: " + table + ", " + caller + "(0), ";
   (void)platform::rename_file("DOWOD.LOG", "dowod_.txt");
-  {
-    std::ofstream out(platform::to_host_path("DOWOD.LOG"), std::ios::binary | std::ios::trunc);
-    out << line << "\r\n\r\n";
-  }
+  (void)platform::WriteWholeFile(platform::to_host_path("DOWOD.LOG"), line + "\r\n\r\n");
   FDOKLEJ("DOWOD.LOG", "dowod_.txt", 10);
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "platform/file_system.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
@@ -44,20 +44,24 @@ namespace {
 
 std::vector<std::string> LoadLines(const std::string& host) {
   std::vector<std::string> lines;
-  std::ifstream in(host, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(host, &bytes).ok()) bytes.clear();
+  for (size_t start = 0; start < bytes.size();) {
+    size_t lf = bytes.find('\n', start);
+    if (lf == std::string::npos) lf = bytes.size();
+    std::string line = bytes.substr(start, lf - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines.push_back(std::move(line));
+    start = lf + 1;
   }
   if (lines.empty()) lines.emplace_back();
   return lines;
 }
 
 bool SaveLines(const std::string& host, const std::vector<std::string>& lines) {
-  std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  for (const std::string& l : lines) out << l << "\r\n";
-  return static_cast<bool>(out);
+  std::string bytes;
+  for (const std::string& l : lines) bytes += l + "\r\n";
+  return platform::WriteWholeFile(host, bytes).ok();
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "ui/text_file_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
 namespace serwis::ui {
@@ -12,15 +8,14 @@ TextFileReader::~TextFileReader() { Close(); }
 
 bool TextFileReader::Open(const std::string& host_path) {
   Close();
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  size_ = st.st_size;
+  platform::OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<platform::File> file;
+  if (!platform::Files().Open(host_path, read_only, &file).ok()) return false;
+  std::uint64_t size = 0;
+  if (!file->Size(&size).ok()) return false;
+  file_ = std::move(file);
+  size_ = static_cast<int64_t>(size);
   buf_.assign(kBlock, 0);
   buf_start_ = 0;
   buf_len_ = 0;
@@ -28,8 +23,7 @@ bool TextFileReader::Open(const std::string& host_path) {
 }
 
 void TextFileReader::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.reset();
   size_ = 0;
   buf_len_ = 0;
   buf_.clear();
@@ -37,14 +31,10 @@ void TextFileReader::Close() {
 }
 
 bool TextFileReader::Load(int64_t pos) {
-  if (fd_ < 0 || pos < 0 || pos >= size_) return false;
+  if (!file_ || pos < 0 || pos >= size_) return false;
   int64_t start = pos - pos % static_cast<int64_t>(kBlock);
   size_t got = 0;
-  while (got < kBlock) {
-    ssize_t n = ::pread(fd_, buf_.data() + got, kBlock - got, start + got);
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
+  if (!file_->ReadAt(static_cast<std::uint64_t>(start), buf_.data(), kBlock, &got).ok()) got = 0;
   buf_start_ = start;
   buf_len_ = got;
   return pos < start + static_cast<int64_t>(got);

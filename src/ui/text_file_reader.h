@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace serwis::ui {
 
@@ -27,7 +30,7 @@ class TextFileReader {
   // Opens a host path for reading; false when it cannot be opened.
   bool Open(const std::string& host_path);
   void Close();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return file_ != nullptr; }
   int64_t size() const { return size_; }
 
   // Reads the line starting at `offset` into *text (at most `max_text`
@@ -51,7 +54,7 @@ class TextFileReader {
   }
 
   static constexpr size_t kBlock = 64 * 1024;
-  int fd_ = -1;
+  std::unique_ptr<platform::File> file_;
   int64_t size_ = 0;
   std::vector<char> buf_;
   int64_t buf_start_ = 0;

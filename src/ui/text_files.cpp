@@ -1,41 +1,35 @@
 #include "ui/text_files.h"
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 
 namespace serwis::ui {
 
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File OpenHost(std::string_view dos_path, const char* mode) {
-  return File(std::fopen(platform::to_host_path(dos_path).c_str(), mode));
-}
-
-}  // namespace
-
 bool CopyTextWithCrLf(std::string_view source, std::string_view target) {
-  File in = OpenHost(source, "rb");
-  if (!in) return false;
-  File out = OpenHost(target, "wb");
-  if (!out) return false;
+  platform::OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<platform::File> in;
+  if (!platform::Files().Open(platform::to_host_path(source), read_only, &in).ok()) return false;
+  std::unique_ptr<platform::OutputFile> out;
+  if (!platform::OutputFile::Open(platform::to_host_path(target), platform::OutputFile::Mode::kReplace, &out).ok())
+    return false;
   // Streams the source in blocks; a CR is held back until it is known
   // whether an LF follows it.
   std::vector<char> block(64 * 1024);
   std::string pending;  // bytes of the current line not yet written
   bool ok = true;
-  size_t n;
+  size_t n = 0;
   bool any_open_line = false;
-  while ((n = std::fread(block.data(), 1, block.size(), in.get())) > 0) {
+  for (std::uint64_t at = 0;; at += n) {
+    if (!in->ReadAt(at, block.data(), block.size(), &n).ok()) {
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
     std::string chunk;
     chunk.reserve(n + 16);
     for (size_t i = 0; i < n; ++i) {
@@ -55,24 +49,20 @@ bool CopyTextWithCrLf(std::string_view source, std::string_view target) {
         }
       }
     }
-    if (!chunk.empty() && std::fwrite(chunk.data(), 1, chunk.size(), out.get()) != chunk.size())
-      ok = false;
+    (void)out->Write(chunk);  // a failure is kept and told by Close
   }
   if (any_open_line) {
     if (!pending.empty() && pending.back() == '\r') pending.pop_back();
     pending += "\r\n";
-    if (std::fwrite(pending.data(), 1, pending.size(), out.get()) != pending.size()) ok = false;
+    (void)out->Write(pending);
   }
-  if (std::ferror(in.get())) ok = false;
-  return ok;
+  return out->Close().ok() && ok;
 }
 
 bool TWORZ_TXT(std::string_view text, std::string_view file) {
-  File out = OpenHost(file, "wb");
-  if (!out) return false;
   std::string data(text);
   data += "\r\n";
-  return std::fwrite(data.data(), 1, data.size(), out.get()) == data.size();
+  return platform::WriteWholeFile(platform::to_host_path(file), data).ok();
 }
 
 }  // namespace serwis::ui

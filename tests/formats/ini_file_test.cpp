@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
-#include "support/temp_folder.h"
+#include "platform/fault_file_system.h"
 #include "runtime/conversions.h"
+#include "support/temp_folder.h"
 
 namespace serwis::formats {
 namespace {
@@ -222,6 +224,41 @@ TEST(IniFile, FileIsFoundWithoutRegardToCase) {
   ASSERT_TRUE(ini.UpdateFile().ok());
   EXPECT_EQ(dir.Read("VELNO.INI"), "[System]\r\nMode=Y\r\n\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "velno.ini"));
+}
+
+TEST(IniFile, SaveOnAFailingDiskKeepsTheOldFileAndSaysSo) {
+  struct Fault {
+    const char* what;
+    platform::FaultPlan plan;
+  };
+  const Fault faults[] = {
+      {"no space at all", {".ini", 0, 0, 0, false, false}},
+      {"disk full half-way", {".ini", 0, 0, 20, false, false}},
+      {"write fails", {".ini", 1, 0, -1, false, false}},
+      {"short write", {".ini", 0, 1, -1, false, false}},
+      {"sync fails", {".ini", 0, 0, -1, true, false}},
+      {"rename fails", {".ini", 0, 0, -1, false, true}},
+  };
+  const std::string before = "[System]\r\nPrinterName=LPT1\r\n\r\n";
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    TempFolder dir;
+    dir.Write("velno.ini", before);
+    TIniFile ini("velno.ini");
+    ini.WriteString("System", "PrinterName", "a much longer printer name than before");
+    runtime::Status saved;
+    {
+      platform::FaultFileSystem faulty(platform::HostFiles(), f.plan);
+      platform::ScopedFileSystem use(faulty);
+      saved = ini.UpdateFile();
+      EXPECT_GT(faulty.faults(), 0u);
+    }
+    EXPECT_FALSE(saved.ok());
+    EXPECT_NE(saved.message().find("velno.ini"), std::string::npos) << saved.message();
+    EXPECT_EQ(dir.Read("velno.ini"), before);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path().filename(), "velno.ini") << "left behind";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@ namespace serwis::formats {
 namespace {
 
 using testing::TempFolder;
+
+std::unique_ptr<platform::File> OpenToRead(const std::string& path) {
+  platform::OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<platform::File> f;
+  (void)platform::Files().Open(path, read_only, &f);
+  return f;
+}
 
 TEST(LaserSequences, HaveTheirFixedLengths) {
   EXPECT_EQ(kLargePrint.size(), 49u);
@@ -61,12 +70,12 @@ TEST(Freadline, LineEndsAndTolerance) {
   for (const ReadCase& c : cases) {
     TempFolder dir;
     dir.Write("f.txt", c.file);
-    std::FILE* f = std::fopen("f.txt", "rb");
+    std::unique_ptr<platform::File> f = OpenToRead("f.txt");
     ASSERT_NE(f, nullptr);
     std::vector<std::string> got;
     std::string line;
-    while (FREADLINE(f, &line) && got.size() < 100) got.push_back(line);
-    std::fclose(f);
+    std::uint64_t position = 0;
+    while (FREADLINE(*f, &position, &line) && got.size() < 100) got.push_back(line);
     EXPECT_EQ(got, c.lines) << c.what;
   }
 }
@@ -80,19 +89,19 @@ TEST(Freadline, BinaryGarbageEnds) {
     junk += static_cast<char>(state >> 24);
   }
   dir.Write("junk.bin", junk);
-  std::FILE* f = std::fopen("junk.bin", "rb");
+  std::unique_ptr<platform::File> f = OpenToRead("junk.bin");
   ASSERT_NE(f, nullptr);
   std::string line;
   size_t calls = 0;
   long last = -1;
-  while (FREADLINE(f, &line)) {
+  std::uint64_t position = 0;
+  while (FREADLINE(*f, &position, &line)) {
     ++calls;
-    const long pos = std::ftell(f);
+    const long pos = static_cast<long>(position);
     ASSERT_GT(pos, last) << "no progress";
     last = pos;
     ASSERT_LE(line.size(), kLineWindow);
   }
-  std::fclose(f);
   EXPECT_EQ(last, static_cast<long>(junk.size()));
   EXPECT_GT(calls, 0u);
 }

@@ -4,11 +4,11 @@
 #include <cairo.h>
 
 #include <cstdint>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/file_system.h"
 #include "ui/print/page_printer.h"
 
 namespace serwis::ui {
@@ -52,8 +52,8 @@ uint32_t Le(const std::string& b, size_t at, int bytes) {
 
 // Uncompressed Windows bitmap into an ARGB image.
 cairo_surface_t* LoadBmp(const std::string& host_path) {
-  std::ifstream in(host_path, std::ios::binary);
-  std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string b;
+  if (!platform::ReadWholeFile(host_path, &b).ok()) return nullptr;
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return nullptr;
   uint32_t data_at = Le(b, 10, 4), header = Le(b, 14, 4);
   int32_t width = static_cast<int32_t>(Le(b, 18, 4));

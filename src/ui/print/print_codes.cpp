@@ -6,6 +6,8 @@
 
 #include "formats/line_reader.h"
 #include "formats/pdf_line.h"
+#include "platform/file_system.h"
+#include "platform/output_file.h"
 #include "platform/paths.h"
 #include "runtime/printer.h"
 
@@ -84,27 +86,27 @@ std::string ToLaserCodes(std::string_view line) {
 }
 
 runtime::Status CopyPrintFileInLaserCodes(std::string_view source, std::string_view target) {
-  using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-  File in(std::fopen(platform::to_host_path(source).c_str(), "rb"), std::fclose);
-  if (!in) return runtime::Status::NotFound("Brak " + std::string(source));
-  File out(std::fopen(platform::to_host_path(target).c_str(), "wb"), std::fclose);
-  if (!out) return runtime::Status::IoError("cannot create " + std::string(target));
+  platform::OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<platform::File> in;
+  if (!platform::Files().Open(platform::to_host_path(source), read_only, &in).ok())
+    return runtime::Status::NotFound("Brak " + std::string(source));
+  std::unique_ptr<platform::OutputFile> out;
+  if (!platform::OutputFile::Open(platform::to_host_path(target), platform::OutputFile::Mode::kReplace, &out).ok())
+    return runtime::Status::IoError("cannot create " + std::string(target));
 
   bool converting = false;
   std::string line;
-  while (formats::FREADLINE(in.get(), &line)) {
+  std::uint64_t position = 0;
+  while (formats::FREADLINE(*in, &position, &line)) {
     if (!converting && line.find(kEsc + "3") != std::string::npos) {
       converting = true;
     }
     if (converting) line = ToLaserCodes(line);
     line += "\r\n";
-    if (std::fwrite(line.data(), 1, line.size(), out.get()) != line.size()) {
-      return runtime::Status::IoError("cannot write " + std::string(target));
-    }
+    if (!out->Write(line).ok()) return runtime::Status::IoError("cannot write " + std::string(target));
   }
-  if (std::fflush(out.get()) != 0) {
-    return runtime::Status::IoError("cannot write " + std::string(target));
-  }
+  if (!out->Close().ok()) return runtime::Status::IoError("cannot write " + std::string(target));
   return runtime::Status::Ok();
 }
 

@@ -1,11 +1,10 @@
 #include "ui/print/print_direct.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
+#include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "runtime/conversions.h"
@@ -173,13 +172,11 @@ bool MOJ_DRUK(std::string_view file, std::string_view from_text, std::string_vie
   }
   std::string margin = MarginWanted() ? MARGINES() : std::string();
   std::string port = StationPort();
-  char tmpl[] = "/tmp/serwis_lpt_XXXXXX";
-  int fd = ::mkstemp(tmpl);
-  if (fd < 0) return false;
-  ::close(fd);
+  std::string tmpl;
+  if (!platform::MakeTemporaryFile("serwis_lpt_", &tmpl).ok()) return false;
   runtime::PrinterChannel& out = runtime::PrinterChannel::Global();
   if (!out.SetPrinterTo(tmpl).ok()) {
-    std::remove(tmpl);
+    (void)platform::Files().Remove(tmpl);
     return false;
   }
   OKNO_PROGRESS("Drukuje");
@@ -224,7 +221,7 @@ bool MOJ_DRUK(std::string_view file, std::string_view from_text, std::string_vie
   out.Line("\x1A");
   (void)out.SetPrinterTo("");
   platform::Status sent = platform::print_file(port, file, platform::JobFormat::kRaw, tmpl);
-  std::remove(tmpl);
+  (void)platform::Files().Remove(tmpl);
   CLOSEDRUK();
   if (!sent.ok()) OKNO_(sent.message(), 0);
   return true;

@@ -1,10 +1,9 @@
 #include "ui/print/print_routines.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "formats/config.h"
+#include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/printer.h"
@@ -77,11 +76,9 @@ std::string ReadAll(std::string_view file) {
 }
 
 std::string TempJobFile() {
-  char tmpl[] = "/tmp/serwis_lpt_XXXXXX";
-  int fd = ::mkstemp(tmpl);
-  if (fd < 0) return {};
-  ::close(fd);
-  return tmpl;
+  std::string path;
+  if (!platform::MakeTemporaryFile("serwis_lpt_", &path).ok()) return {};
+  return path;
 }
 
 void Bell() {
@@ -205,7 +202,7 @@ bool FILETOPRINTER(std::string_view file, std::string_view first_text,
         if (!sent.ok()) OKNO_(sent.message(), 0);
       }
     }
-    if (!job.empty()) std::remove(job.c_str());
+    if (!job.empty()) (void)platform::Files().Remove(job);
   }
   CLOSEDRUK();
   return true;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/file_system.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -155,12 +156,7 @@ bool VIEW5_DRUK(std::string_view routine, std::string_view file, const std::vect
   Value ready = runtime::CallByName("DRUKOWAC");
   if (!ready.is_logical() || !ready.logical()) return true;
   std::string text;
-  if (std::FILE* f = std::fopen(platform::to_host_path(target).c_str(), "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-  }
+  if (!platform::ReadWholeFile(platform::to_host_path(target), &text).ok()) text.clear();
   size_t start = text.find_first_not_of(' ');
   text.erase(0, start == std::string::npos ? text.size() : start);
   // The printer: the channel's current target, else the station's port.

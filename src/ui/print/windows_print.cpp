@@ -1,13 +1,11 @@
 #include "ui/print/windows_print.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/printer.h"
 #include "runtime/printer.h"
@@ -55,10 +53,8 @@ int ToInt(std::string_view s) {
 std::string OpenForPrinting(std::string_view file) {
   for (;;) {
     std::string host = platform::to_host_path(FindPrintFile(file));
-    if (std::FILE* f = std::fopen(host.c_str(), "r+b")) {
-      std::fclose(f);
-      return host;
-    }
+    std::unique_ptr<platform::File> f;
+    if (platform::Files().Open(host, platform::OpenOptions{}, &f).ok()) return host;
     if (!OKNO("Open Error: " + std::string(file) + "  Ponowic ?", "N")) return {};
   }
 }
@@ -279,14 +275,16 @@ std::vector<std::string> ADVD(std::string_view text, std::string_view separator)
 
 bool DrawTextFile(const std::string& host_path, DrawSurface& surface, std::string_view title,
                   int left_margin, int first, int last, std::string* error) {
-  std::FILE* f = std::fopen(host_path.c_str(), "rb");
-  if (!f) {
+  platform::OpenOptions read_only;
+  read_only.write = false;
+  std::unique_ptr<platform::File> f;
+  std::uint64_t size = 0;
+  if (!platform::Files().Open(host_path, read_only, &f).ok() || !f->Size(&size).ok()) {
     if (error) *error = "cannot read " + host_path;
     return false;
   }
   PagePrinter printer(surface);
   if (!printer.StartDoc(title, left_margin)) {
-    std::fclose(f);
     if (error) *error = "StartDoc() failed";
     return false;
   }
@@ -299,19 +297,18 @@ bool DrawTextFile(const std::string& host_path, DrawSurface& surface, std::strin
   }
   TypeFileParser parser(printer, first, last);
   std::vector<char> buf(kChunk);
-  long offset = 0;
+  std::uint64_t offset = 0;
   for (;;) {
-    std::fseek(f, offset, SEEK_SET);
-    size_t n = std::fread(buf.data(), 1, kChunk, f);
-    if (n == 0) break;
-    bool final = n < kChunk || std::fgetc(f) == EOF;
+    size_t n = 0;
+    if (!f->ReadAt(offset, buf.data(), kChunk, &n).ok() || n == 0) break;
+    bool final = offset + n >= size;
     bool stop = false;
     size_t used = parser.Parse(buf.data(), n, final, &stop);
     if (stop || final) break;
     if (used == 0) used = n;  // nothing decodable: never loop in place
-    offset += static_cast<long>(used);
+    offset += used;
   }
-  std::fclose(f);
+  f.reset();
   if (!printer.EndDoc()) {
     if (error) *error = "the document could not be written";
     return false;
@@ -328,14 +325,11 @@ bool W32TYPEFILE(std::string_view file, std::string_view printer, int left_margi
     OKNO_("Cannot Create Printer", 0);
     return false;
   }
-  char tmpl[] = "/tmp/serwis_print_XXXXXX";
-  int fd = ::mkstemp(tmpl);
-  if (fd < 0) {
+  std::string pdf;
+  if (!platform::MakeTemporaryFile("serwis_print_", &pdf).ok()) {
     OKNO_("StartDoc() failed", 0);
     return false;
   }
-  ::close(fd);
-  std::string pdf = tmpl;
   const char* title = "Win32Prn(Doc name in Printer Properties)";
   bool drawn;
   {
@@ -344,12 +338,12 @@ bool W32TYPEFILE(std::string_view file, std::string_view printer, int left_margi
     drawn = DrawTextFile(host, surface, title, left_margin, first, last, &error);
   }
   if (!drawn) {
-    std::remove(pdf.c_str());
+    (void)platform::Files().Remove(pdf);
     OKNO_("StartDoc() failed", 0);
     return false;
   }
   platform::Status sent = platform::print_file(printer, title, platform::JobFormat::kPdf, pdf);
-  std::remove(pdf.c_str());
+  (void)platform::Files().Remove(pdf);
   if (!sent.ok()) {
     OKNO_(sent.message(), 0);
     return false;
@@ -360,8 +354,8 @@ bool W32TYPEFILE(std::string_view file, std::string_view printer, int left_margi
 bool PRNTYPEFILE(std::string_view file, int left_margin, int first, int last) {
   std::string host = OpenForPrinting(file);
   if (host.empty()) return false;
-  std::ifstream in(host, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!platform::ReadWholeFile(host, &text).ok()) text.clear();
   runtime::PrinterChannel& channel = runtime::PrinterChannel::Global();
   bool was_on = channel.PrinterOn(), was_console = channel.Console();
   channel.SetConsole(false);
