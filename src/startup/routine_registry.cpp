@@ -7,6 +7,7 @@
 #include "export/export_routines.h"
 #include "formats/config.h"
 #include "jpk/jpk_vat.h"
+#include "repair/repair_jobs.h"
 #include "ui/print/pdf_zorena.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -116,6 +117,7 @@ void RegisterAllRoutines() {
   RegisterPdfWriter();
   export_::RegisterExportRoutines();
   jpk::RegisterJpkRoutines();
+  repair::RegisterRepairRoutines();
   RegisterStoreRoutines();
   RegisterConfigurationStore();
   ReportMissingHooks();
