@@ -45,6 +45,11 @@ void RegisterRepairRoutines() {
   Job("REP_KIER", REP_KIER);
   Job("REP_TEZ", REP_TEZ);
   Job("MAG_3_4", MAG_3_4);
+  Job("MALENDA_AS", MALENDA_AS);
+  runtime::RegisterRoutine("KOP_AS", [](const std::vector<Value>& args) {
+    runtime::RoutineFrame frame("KOP_AS");
+    return Value(KOP_AS(!args.empty() && args[0].is_char() ? args[0].str() : ""));
+  });
 }
 
 }  // namespace serwis::repair
