@@ -43,6 +43,12 @@ struct Case {
 
 TEST(RepairItemJobs, EachJobLeavesItsDataAndMessage) {
   const std::vector<F> kodcn = {{"KOD_CN", 'C', 10, 0}};
+  const std::vector<F> kod13 = {{"KOD13", 'C', 13, 0}};
+  const std::vector<F> gram = {{"TOW_GRAM", 'N', 8, 3}, {"TOW_JM", 'C', 3, 0}};
+  std::vector<Record> stock13 = kStock;
+  stock13[1]["KOD13"] = "5901234567890";  // warehouse 2's A1
+  stock13[0]["KOD13"] = "1111111111111";
+  stock13.push_back({{"MAG", "2"}, {"INDEKS", "B1"}});  // warehouse 2 without a code
   std::vector<Record> stock_cn = kStock;
   stock_cn[1]["KOD_CN"] = "9999";  // warehouse 2's A1
   const std::vector<Case> cases = {
@@ -80,6 +86,21 @@ TEST(RepairItemJobs, EachJobLeavesItsDataAndMessage) {
        {}, "", {}, {}, "2_ALL.TXT", kodcn, stock_cn,
        {{"1", "A1", "KOD_CN", "9999"}, {"1", "B1", "KOD_CN", ""}},
        "Zrobilem 1 zmian kodu_cn"},
+      {"bar codes from the warehouse-2 twin, with the counts",
+       {}, "", {}, {}, "TAMBIRA.K13", kod13, stock13,
+       {{"1", "A1", "KOD13", "5901234567890"}, {"1", "B1", "KOD13", ""}, {"2", "B1", "KOD13", ""}},
+       "zmienino: 1, nie zmienino: 1, brak kodu na mag2: 1"},
+      {"bar codes by name from asss",
+       {"REP_KOD13"}, "asss.dbf", kItemRow, {{{"MAG", "1"}, {"INDEKS", "B1"}, {"KOD13", "2000000000015"}}},
+       "", kod13, {}, {{"1", "B1", "KOD13", "2000000000015"}, {"1", "A1", "KOD13", ""}},
+       "Koniec AS_rep_kod13"},
+      {"weights: only rows with a weight, the unit from JM_GRAM",
+       {"AS_REP_GRAM"}, "asss.dbf",
+       {{"MAG", 'C', 1, 0}, {"INDEKS", 'C', 8, 0}, {"TOW_GRAM", 'N', 8, 3}, {"JM_GRAM", 'C', 3, 0}},
+       {{{"MAG", "1"}, {"INDEKS", "A1"}, {"TOW_GRAM", "0.25"}, {"JM_GRAM", "kg"}},
+        {{"MAG", "1"}, {"INDEKS", "B1"}, {"TOW_GRAM", "0"}, {"JM_GRAM", "g"}}},
+       "", gram, {}, {{"1", "A1", "TOW_GRAM", "0.250"}, {"1", "A1", "TOW_JM", "kg"}, {"1", "B1", "TOW_JM", ""}},
+       "Koniec AS_rep_GRAM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,6 +119,38 @@ TEST(RepairItemJobs, EachJobLeavesItsDataAndMessage) {
     // and changes nothing more.
     if (!c.table.empty()) EXPECT_TRUE(f.dir().Exists(c.table));
   }
+}
+
+}  // namespace
+}  // namespace serwis::scenario
+
+namespace serwis::scenario {
+namespace {
+
+// The opening balance re-priced at the corrected cost: its lines' price and
+// value, its header's totals.
+TEST(RepairItemJobs, OpeningBalanceRepricedAtTheCorrectedCost) {
+  RepairFolder f(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  f.SetTable("as", kStock);
+  auto line = [](const std::string& lp, const std::string& indeks, const std::string& qty) {
+    return Record{{"RD", "BO "}, {"NRD", "00000001"}, {"LP", lp}, {"MAG", "1"}, {"INDEKS", indeks},
+                  {"ILOSC", qty}, {"CENA", "1"}, {"WARTOSC", "1"}, {"R_P", "P"}, {"DATA", "20241101"}};
+  };
+  f.SetTable("dow", {line("  1", "A1", "3"), line("  2", "B1", "2")});
+  f.SetTable("dowod", {{{"RD", "BO "}, {"NRD", "00000001"}, {"WARTOSC0", "2"}, {"NETTO", "2"}, {"VAT", "1"},
+                        {"DATA", "20241101"}, {"R_P", "P"}}});
+  f.WriteFolderTable("asss_bo.dbf", kItemRow,
+                     {{{"MAG", "1"}, {"INDEKS", "A1"}, {"CENA0", "4.125"}}, {{"MAG", "1"}, {"INDEKS", "B1"}, {"CENA0", "0"}, {"CENA_PZ", "1.5"}}});
+  EXPECT_EQ(f.Run({}).exit_code, 0) << f.Log();
+  // 3 x 4.125 = 12.375 -> 12.38; 2 x 1.5 = 3.00; total 15.38.
+  EXPECT_EQ(Trimmed(f.Find("dow", "LP", "  1").at("WARTOSC")), "12.38");
+  EXPECT_EQ(Trimmed(f.Find("dow", "LP", "  2").at("CENA")), "1.500000");
+  const Record header = f.Find("dowod", "RD", "BO");
+  EXPECT_EQ(Trimmed(header.at("WARTOSC0")), "15.38");
+  EXPECT_EQ(Trimmed(header.at("NETTO")), "15.3800");
+  EXPECT_EQ(Trimmed(header.at("VAT")), "0.0000");
+  EXPECT_TRUE(f.Logged("2 zmian cen")) << f.Log();
+  EXPECT_TRUE(f.Logged("Koniec")) << f.Log();
 }
 
 }  // namespace
