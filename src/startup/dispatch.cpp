@@ -22,6 +22,9 @@ struct DispatchRow {
   bool direct = false;
   std::vector<std::string> files_deleted;
   DeleteWhen delete_when = DeleteWhen::kNever;
+  // Jobs that, named as the first argument, run instead of this row: they
+  // read the same correction table, and the operator asked for them.
+  std::vector<std::string> yields_to;
   // Extra work of a row before its job (a notice, closing tables, ...).
   std::function<void(DispatchContext&)> before;
   // A job that is not a plain call by name (two-argument repair, export).
@@ -84,7 +87,7 @@ const std::vector<DispatchRow>& Rows() {
     }
     // 10-11
     job(FileTest("REPCENAM.TXT"), "REP_CENAM");
-    job(FileTest("ZOOO.DBF"), "REP_ZO_W_ZOOO");
+    job(FileTest("ZOOO.DBF"), "REP_ZO_W_ZOOO")->yields_to = {"REP_NIP1", "REP_KIER", "REP_TEZ"};
     // 12
     {
       DispatchRow* row = job([](DispatchContext& c) { return Contains(c.ExeName(), "JPK.EXE"); }, "JPK_VAT");
@@ -94,11 +97,12 @@ const std::vector<DispatchRow>& Rows() {
         c.ResetScreen();
       };
     }
-    // 13
+    // 13: the trigger goes once the job has done its work, so that a run
+    // stopped halfway runs again.
     {
       DispatchRow* row = job(FileTest("PACK_AS.TXT"), "MALENDA_AS");
       row->files_deleted = {"pack_as.txt"};
-      row->delete_when = DeleteWhen::kBefore;
+      row->delete_when = DeleteWhen::kAfter;
     }
     // 14: the register export, selected by the executable's name.
     {
@@ -108,11 +112,11 @@ const std::vector<DispatchRow>& Rows() {
         c.ResetScreen();
       };
     }
-    // 15
+    // 15: as row 13, deleted after the job.
     {
       DispatchRow* row = job(FileTest("MAG_3_4.TXT"), "MAG_3_4");
       row->files_deleted = {"mag_3_4.txt"};
-      row->delete_when = DeleteWhen::kBefore;
+      row->delete_when = DeleteWhen::kAfter;
     }
     // 16: "small.txt" goes with it only when it exists.
     {
@@ -143,7 +147,8 @@ const std::vector<DispatchRow>& Rows() {
       row->before = [](DispatchContext& c) { c.CloseAllTables(); };
     }
     // 22-23
-    job(FileTest("ASSS.DBF"), "REP_CENA");
+    job(FileTest("ASSS.DBF"), "REP_CENA")->yields_to = {"AS_CENA_UZ", "AS_REP_PKWIU", "AS_REP_GRAM",
+                                                         "REP_KOD13", "REPBOCENA0"};
     job(FileTest("t9_rap2.exe"), "RAP_JAJA");
     return r;
   }();
@@ -155,14 +160,25 @@ void DeleteRowFiles(DispatchContext& ctx, const DispatchRow& row) {
     if (ctx.FileExists(f)) ctx.DeleteFile(f);
 }
 
+// Files deleted after a job go only when the job did its work: a job that
+// refused or was left incomplete keeps its trigger for the next start.
 void RunRow(DispatchContext& ctx, const DispatchRow& row) {
   if (row.before) row.before(ctx);
   if (row.delete_when == DeleteWhen::kBefore) DeleteRowFiles(ctx, row);
+  bool done = true;
   if (row.custom_job)
     row.custom_job(ctx);
   else
-    ctx.CallRoutine(row.routine, {});
-  if (row.delete_when == DeleteWhen::kAfter) DeleteRowFiles(ctx, row);
+    done = ctx.CallRoutine(row.routine, {});
+  if (row.delete_when == DeleteWhen::kAfter && done) DeleteRowFiles(ctx, row);
+}
+
+// Whether the first (and only) argument names a job that this row yields to.
+bool YieldsToArgument(DispatchContext& ctx, const DispatchRow& row) {
+  const auto& args = ctx.Arguments();
+  if (args.size() != 1) return false;
+  const std::string named = Upper(args[0]);
+  return std::find(row.yields_to.begin(), row.yields_to.end(), named) != row.yields_to.end();
 }
 
 }  // namespace
@@ -185,7 +201,7 @@ void RunRegisterExport(DispatchContext& ctx) {
 
 std::string Dispatch(DispatchContext& ctx) {
   for (const auto& row : Rows()) {
-    if (!row.holds(ctx)) continue;
+    if (!row.holds(ctx) || YieldsToArgument(ctx, row)) continue;
     // Rows run directly and rows selected later behave alike here: the first
     // row whose test holds is the only one that runs.
     RunRow(ctx, row);

@@ -32,7 +32,8 @@ class DispatchContext {
   // Default colour, clear screen, cursor home, pending entry fields dropped.
   virtual void ResetScreen() = 0;
   // Calls a routine by name; a name that no routine bears is a runtime error.
-  virtual void CallRoutine(const std::string& name,
+  // Returns false when the routine returned false (refused or incomplete).
+  virtual bool CallRoutine(const std::string& name,
                            const std::vector<std::string>& args) = 0;
 };
 

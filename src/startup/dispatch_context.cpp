@@ -59,11 +59,15 @@ void ProgramDispatchContext::ResetScreen() {
   scr.set_cursor(0, 0);
 }
 
-void ProgramDispatchContext::CallRoutine(const std::string& name, const std::vector<std::string>& args) {
+bool ProgramDispatchContext::CallRoutine(const std::string& name, const std::vector<std::string>& args) {
   std::vector<runtime::Value> values(args.begin(), args.end());
   // Jobs return false when they refused or could not finish.
   const runtime::Value result = runtime::CallByName(name, values);
-  if (result.is_logical() && !result.logical()) exit_code_ = exit_code::kRefused;
+  if (result.is_logical() && !result.logical()) {
+    exit_code_ = exit_code::kRefused;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace serwis::startup

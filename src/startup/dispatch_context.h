@@ -23,7 +23,7 @@ class ProgramDispatchContext : public DispatchContext {
   void CloseAllTables() override;
   void MakeFolder(const std::string& name) override;
   void ResetScreen() override;
-  void CallRoutine(const std::string& name, const std::vector<std::string>& args) override;
+  bool CallRoutine(const std::string& name, const std::vector<std::string>& args) override;
 
   // The exit code the jobs left: 0, or kRefused when a job returned false.
   int exit_code() const { return exit_code_; }

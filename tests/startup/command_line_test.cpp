@@ -71,8 +71,7 @@ TEST_F(CommandLine, WhatRunsAndWhatIsRefused) {
       {{"13.24"}, true, false, 2, "'13.24'"},
       {{"Cd"}, true, false, 2, "'Cd'"},
       {{"OKNO"}, true, false, 2, "'OKNO' is neither a job"},  // a service routine, not a job
-      {{"REP_CENA"}, true, false, 2, "REP_CENA is not available in this build"},
-      {{"ab", "c"}, true, false, 2, "TIRA2_REP is not available"},
+      {{"M_CLOSE"}, true, false, 2, "M_CLOSE is not available in this build"},
       {{"-x"}, true, false, 2, "unknown option '-x'"},
       {{"--helpp"}, false, false, 2, "unknown option '--helpp'"},
   };

@@ -43,11 +43,13 @@ class FakeContext : public DispatchContext {
   void CloseAllTables() override { log.push_back("close all"); }
   void MakeFolder(const std::string& name) override { log.push_back("mkdir " + name); }
   void ResetScreen() override { log.push_back("reset screen"); }
-  void CallRoutine(const std::string& name, const std::vector<std::string>& a) override {
+  bool CallRoutine(const std::string& name, const std::vector<std::string>& a) override {
     std::string line = "call " + name;
     for (const auto& x : a) line += " [" + x + "]";
     log.push_back(line);
+    return !failing.count(name);
   }
+  std::set<std::string> failing;  // routines that return false
 };
 
 struct TriggerCase {
@@ -97,8 +99,44 @@ TEST(Dispatch, FirstTriggerInTableOrderWinsAndOnlyItsFileIsDeleted) {
   FakeContext ctx;
   ctx.files = {"mag_3_4.txt", "pack_as.txt"};
   EXPECT_EQ(Dispatch(ctx), "MALENDA_AS");
-  EXPECT_EQ(ctx.log, (std::vector<std::string>{"delete pack_as.txt", "call MALENDA_AS"}));
+  EXPECT_EQ(ctx.log, (std::vector<std::string>{"call MALENDA_AS", "delete pack_as.txt"}));
   EXPECT_TRUE(ctx.FileExists("MAG_3_4.TXT"));
+}
+
+// A trigger is deleted only after its job did the work; a job that refused
+// or ended incomplete keeps it, so that the next start runs it again.
+TEST(Dispatch, TriggersOfJobsThatFailedStay) {
+  for (const auto& [file, routine] : std::vector<std::pair<std::string, std::string>>{
+           {"pack_as.txt", "MALENDA_AS"}, {"mag_3_4.txt", "MAG_3_4"}, {"wp_na_wb.txt", "WP_NA_WB"},
+           {"sww.---", "CZYSC_SWW"}, {"nip_kraj.---", "CZYSC_NIP_KRAJ"}}) {
+    FakeContext ok;
+    ok.files = {file};
+    Dispatch(ok);
+    EXPECT_EQ(ok.log, (std::vector<std::string>{"call " + routine, "delete " + file}));
+    FakeContext failed;
+    failed.files = {file};
+    failed.failing = {routine};
+    Dispatch(failed);
+    EXPECT_EQ(failed.log, (std::vector<std::string>{"call " + routine}));
+    EXPECT_TRUE(failed.FileExists(file));
+  }
+}
+
+// A job named as the only argument runs instead of the row that reads the
+// same correction table; other arguments leave the row in charge.
+TEST(Dispatch, NamedJobWinsOverTheRowOfItsCorrectionTable) {
+  for (const auto& [file, named] : std::vector<std::pair<std::string, std::string>>{
+           {"ASSS.DBF", "as_rep_pkwiu"}, {"ASSS.DBF", "REP_KOD13"}, {"ZOOO.DBF", "rep_tez"},
+           {"ZOOO.DBF", "REP_NIP1"}}) {
+    FakeContext ctx;
+    ctx.files = {file};
+    ctx.args = {named};
+    EXPECT_EQ(Dispatch(ctx), named);
+  }
+  FakeContext other;
+  other.files = {"ZOOO.DBF"};
+  other.args = {"REP_CENA"};
+  EXPECT_EQ(Dispatch(other), "REP_ZO_W_ZOOO");
 }
 
 TEST(Dispatch, FilesDeletedAfterJobForDirectRows) {
