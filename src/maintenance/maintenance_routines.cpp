@@ -2,6 +2,7 @@
 
 #include "maintenance/posting_helpers.h"
 #include "maintenance/rep_dow_with_d.h"
+#include "maintenance/stock_recount.h"
 #include "runtime/call_registry.h"
 #include "runtime/work_area.h"
 
@@ -49,6 +50,7 @@ void RegisterMaintenanceRoutines(std::function<void()> end_program) {
   });
   RegisterRoutine("USE_567", [](const Args&) { return Value(USE_567()); });
   RegisterRoutine("MOJ_ENCODE", [](const Args& a) { return Value(MOJ_ENCODE(Text(a, 0))); });
+  RegisterStockRecountRoutines();
   RegisterRoutine("MOJ_DECODE", [](const Args& a) { return Value(MOJ_DECODE(Text(a, 0))); });
 }
 

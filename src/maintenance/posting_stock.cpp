@@ -9,6 +9,7 @@
 
 #include "maintenance/own_firm.h"
 #include "maintenance/posting_internal.h"
+#include "maintenance/stock_tracking.h"
 #include "platform/test_stop.h"
 #include "runtime/conversions.h"
 #include "runtime/work_area.h"
@@ -71,22 +72,6 @@ void FollowSupplier(const RecordFields& it, const LineMove& m) {
   it.Put("ODB", Value(supplier));
 }
 
-bool OnOrAfterPurchase(const RecordFields& it, runtime::Date date) {
-  const runtime::Date last = it.Date("DATA_PZ");
-  return last.empty() || date.day >= last.day;
-}
-
-// The sale tracking of an issue (as DROSEL_SD).
-void TrackIssue(const RecordFields& it, const LineMove& m) {
-  if (it.Num("ILOSC_PZ") <= 0 && it.Date("DATA_PZ").empty()) {
-    it.Put("DATA_PZ", Value(m.data));
-    it.Put("ILOSC_SD", Value(0.0));
-  }
-  const double sold = it.Num("ILOSC_SD");
-  it.Put("ILOSC_SD", Value(sold > 99999999 ? 0.0 : sold + m.ilosc));
-  it.Put("DATA_SD", Value(m.data));
-}
-
 void Issue(Posting& p, const LineMove& m, double sign, const std::string& key) {
   const Kind& kind = p.doc.kind;
   const RecordFields& it = p.stock;
@@ -101,7 +86,7 @@ void Issue(Posting& p, const LineMove& m, double sign, const std::string& key) {
     const bool tracked_kind = kind.rd != "BO " && kind.rd != "ZB " && !FirmHasWord("ZOZORO");
     if (p.doc.new_document && Var("M_ODBIORCA").rfind("SD", 0) != 0 && (kind.StockSale() || tracked_kind) &&
         OnOrAfterPurchase(it, m.data))
-      TrackIssue(it, m);
+      TrackSale(it, m.data, m.ilosc);
   }, m.mag + m.indeks, m.lp);
 }
 
@@ -116,15 +101,8 @@ void Receipt(Posting& p, const LineMove& m, double sign, const std::string& key)
     FollowSupplier(it, m);
     if (m.ilosc > 0 && (kind.Purchase() || it.Num("CENA_PZ") == 0)) it.Put("CENA_PZ", Value(m.cena));
     if (m.ilosc > 0 && kind.r_p == "P" && kind.rd != "BO " && OnOrAfterPurchase(it, m.data)) {
-      it.Put("S_Z_PZ", Value(kind.Purchase() ? "Z" : "D"));
-      it.Put("DATA_PZ", Value(m.data));
-      it.Put("RD_PZ", Value(kind.rd));
-      it.Put("NRD_PZ", Value(m.nrd));
       const bool own_term = kind.Purchase() || Var("M_SPZ") == "T";
-      it.Put("TEZ_PZ", Value(own_term ? NumVar("M_TEZ") : 14.0));
-      it.Put("ILOSC_PZ", Value(q));
-      it.Put("ILOSC_SD", Value(0.0));
-      it.Put("DATA_SD", Value(m.data));
+      TrackReceipt(it, {kind.Purchase(), m.data, kind.rd, m.nrd, own_term ? NumVar("M_TEZ") : 14.0, q});
     }
   }, m.mag + m.indeks, m.lp);
 }

@@ -22,6 +22,7 @@
 #include "store/net_routines.h"
 #include "ui/message_window.h"
 #include "opening/recorded_copy.h"
+#include "opening/recount_entry.h"
 
 namespace serwis::store {
 
@@ -101,8 +102,10 @@ bool StockRepairs(const LayoutContext& ctx, const std::string& hh, bool without_
     }
     SetRunVar("I_SUR", Value(sur_order));
   }
-  if ((runtime::lvar("KOREKTA__AS") || without_opening) && !ctx.HasMarker("tylko.fan"))
+  if ((runtime::lvar("KOREKTA__AS") || without_opening) && !ctx.HasMarker("tylko.fan")) {
     Notice("BO miesiaca na as", 1);
+    PrepareStockBalances(*as, KeepCostAtOpening(hh));
+  }
   if (FirmTextContains(ctx.Firm(), FirmText::kName, "TAMBIRA")) {
     const int cena0 = as->FieldIndex("CENA0"), pz = as->FieldIndex("CENA_PZ"), c01 = as->FieldIndex("CENA_01");
     if (cena0 >= 0)
@@ -488,25 +491,12 @@ bool Rebuild(bool without_opening) {
   return true;
 }
 
-// 17: the recount passes, when a recount was asked for with a mode.
-void Recount(const LayoutContext& ctx, bool mode_given) {
-  if (!runtime::lvar("KOREKTA__AS") || !mode_given || !runtime::HasRoutine("KOREKTA_AS")) return;
-  auto pass = [](std::vector<Value> args) {
-    const Value done = runtime::CallByName("KOREKTA_AS", args);
-    if (done.is_logical() && !done.logical()) Notice("REORGANIZACJA NIEUDANA", 1);
-  };
-  if (ctx.HasMarker("BO_ZB.KOR")) {
-    pass({Value(",BO,ZB,"), Value(true)});
-    pass({Value(",BO,ZB,"), Value(false)});
-  } else if (ctx.HasMarker("ZB_BO.GAL")) {
-    pass({Value(",ZB,BO,")});
-  } else if (ctx.HasMarker("WERANT.TXT")) {
-    pass({Value("WZ ")});
-  } else if (TextVar("J_ODCH") == "T") {
-    pass({Value(",BO,ZB,")});
-  } else {
-    pass({});
-  }
+// 17: the recount passes, when a recount was asked for with a mode. The
+// recount opens the tables it needs itself (the rebuild has closed them) and
+// prepares the header totals before its first pass.
+void Recount(bool mode_given) {
+  if (!runtime::lvar("KOREKTA__AS") || !mode_given) return;
+  (void)RunRecountPasses(RebuildRecountPasses());
 }
 
 // 18: the price-checker export, once a day.
@@ -564,7 +554,7 @@ bool INIT_NTX(std::string_view mode, bool* ended) {
   if (!Rebuild(without_opening)) return false;
   const std::string hh = TextVar("HH");
   const StoreLayoutContext ctx(hh);
-  Recount(ctx, !mode.empty());
+  Recount(!mode.empty());
   PriceChecker(ctx, hh);
   // 19.
   if (!without_opening) {

@@ -34,6 +34,8 @@ const std::vector<JobInfo>& JobCatalog() {
 
       {"REP_DOW_WITH_D", kMaintenance, "the station's document buffer posted as a numbered document",
        "sign-out with AUTO_GG.TXT when the buffer holds lines"},
+      {"KOREKTA_AS", kMaintenance, "stock recount: quantities and costs of the period rebuilt from its documents",
+       "rebuild with a recount request"},
       {"TAMBIRA_KOD13", kMaintenance, "bar codes of warehouse 2 given to the other warehouses",
        "trigger file TAMBIRA.K13"},
       {"KOREKTY_SZU", kMaintenance, "sales corrections matched with the corrected documents",

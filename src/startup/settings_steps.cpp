@@ -64,6 +64,7 @@ void RegisterHarmless(const char* name) {
 // that a fresh installation needs (sales move stock).
 static void DeclareJobSettingDefaults() {
   runtime::Variables::Global().DeclarePublic("J_FVZMIENI", Value("T"));
+  runtime::Variables::Global().DeclarePublic("J_WZ_PRZEN", Value("N"));
 }
 
 void LoadStartupSettings() {

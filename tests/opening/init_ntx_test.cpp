@@ -58,6 +58,9 @@ class Rebuild : public StoreFolder {
       (void)t->Put(t->FieldIndex("MAG"), Value("1"));
       (void)t->Put(t->FieldIndex("INDEKS"), Value(indeks));
       (void)t->Put(t->FieldIndex("ILOSC"), Value(ilosc));
+      // The opening balance too: the rebuild without opening prepares the
+      // quantities from it.
+      (void)t->Put(t->FieldIndex("B_BO_I"), Value(ilosc));
     }
     (void)t->Close();
   }

@@ -78,8 +78,8 @@ TEST(FirstRun, EmptyFolderGetsFirmStoreSettingsAndAFreedSlot) {
   EXPECT_EQ(saved["J_KSG"], "C:\\VAT" + std::string(19, ' '));
   EXPECT_TRUE(dir.Exists("parametr.txt"));
   EXPECT_EQ(store::DecodeMemFile(dir.Read("parametr.txt")).size(),
-            store::DecodeMemFile(dir.Read("parametr.mem")).size() + 2)
-      << "the copy holds every J_ setting, J_NODB1 and the jobs' J_FVZMIENI too";
+            store::DecodeMemFile(dir.Read("parametr.mem")).size() + 3)
+      << "the copy holds every J_ setting, J_NODB1 and the jobs' J_FVZMIENI and J_WZ_PRZEN too";
   EXPECT_FALSE(dir.Exists("bledy.txt"));
   EXPECT_FALSE(dir.Exists("xxx.dbf"));
 }

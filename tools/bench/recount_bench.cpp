@@ -1,0 +1,116 @@
+// The stock recount (KOREKTA_AS) over generated periods: 1,000,000 document
+// lines by default. Each size runs in a child process: generate, rebuild the
+// indexes (the rebuild's own figure), then recount in record order and again
+// in mode "T" (every receipt first, through a temporary order), reporting
+// wall and CPU time and the process's resident memory. Prints figures;
+// never fails.
+//
+//   recount_bench [folder] [lines...]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "maintenance/stock_recount.h"
+#include "opening/init_ntx.h"
+#include "runtime/conversions.h"
+#include "runtime/variables.h"
+#include "runtime/work_area.h"
+#include "sample_period/sample_period.h"
+#include "startup/shared_variables.h"
+#include "startup/sign_in.h"
+#include "store/net_routines.h"
+
+using namespace serwis;
+using Clock = std::chrono::steady_clock;
+using runtime::Value;
+
+namespace {
+
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+double Cpu() {
+  struct timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
+long StatusKb(const std::string& key) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+  return -1;
+}
+
+int Child(const sample::PeriodOptions& o) {
+  setenv("SERWIS_SCREEN", "headless", 1);
+  setenv("SERWIS_TODAY", "2024-11-15", 1);
+  setenv("SERWIS_DRIVE_C", (std::filesystem::path(o.folder) / "C").c_str(), 1);
+  if (chdir(o.folder.c_str()) != 0) return 3;
+  startup::DeclareSharedVariables();
+  runtime::Variables::Global().DeclarePublic("WWW", Value(""));
+  runtime::Variables::Global().DeclarePublic("J_FVZMIENI", Value("T"));
+  if (startup::IN_NET(true) != 1) return 4;
+  auto t = Clock::now();
+  if (!store::INIT_NTX()) return 5;
+  std::printf("  rebuild %.1f s (resident %ld kB, peak %ld kB)\n", Since(t), StatusKb("VmRSS"), StatusKb("VmHWM"));
+  std::fflush(stdout);
+  maintenance::RegisterStockRecountRoutines();
+  bool all = true;
+  for (const char* mode : {"N", "T"}) {
+    runtime::Variables::Global().Set("J_ZLE_UZGO", Value(mode));
+    const long rss_before = StatusKb("VmRSS");
+    t = Clock::now();
+    const double c = Cpu();
+    const bool done = maintenance::KOREKTA_AS();
+    const double wall = Since(t), cpu = Cpu() - c;
+    std::printf("  recount, mode %s: %s, %.2f s wall, %.2f s CPU; resident %ld kB before, %ld kB after "
+                "(peak of the process %ld kB)\n",
+                mode, done ? "done" : "INCOMPLETE", wall, cpu, rss_before, StatusKb("VmRSS"), StatusKb("VmHWM"));
+    std::fflush(stdout);
+    all = all && done;
+  }
+  return all ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string base = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "serwis_recount_bench").string();
+  std::vector<int> sizes = {1000000};
+  if (argc > 2) {
+    sizes.clear();
+    for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  }
+  for (int lines : sizes) {
+    sample::PeriodOptions o;
+    o.folder = base;
+    o.size.lines = lines;
+    o.size.headers = lines / 5;
+    std::filesystem::remove_all(o.folder);
+    if (auto s = sample::WritePeriod(o); !s.ok()) {
+      std::fprintf(stderr, "generator: %s\n", s.message().c_str());
+      return 0;
+    }
+    std::printf("period of %d lines, %d headers, %d items:\n", lines, o.size.headers, o.size.stock_items);
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int code = Child(o);
+      std::fflush(stdout);
+      _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::printf("  (exit %d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  std::filesystem::remove_all(base);
+  return 0;
+}
