@@ -29,9 +29,29 @@ constexpr const char* kJob = "UZGODNIJ_FV";
 
 bool Near(double a, double b) { return std::fabs(a - b) < 0.005; }
 
+// The invoice's open settlement of this month (not of warehouse "0").
+uint32_t OpenSettlement(const Record& header) {
+  uint32_t found = 0;
+  EachUnderKey(kSettlementArea, header.Raw("RD") + header.Raw("NRD"), [&](const Record& s) {
+    if (found == 0 && s.Raw("MAG") != "0") found = s.table()->RecNo();
+  });
+  return found;
+}
+
+// Positions the settlements on the open settlement of the invoice whose
+// header is record `invoice`.
+bool PositionSettlement(uint32_t invoice) {
+  runtime::Table* headers = runtime::WorkAreas::Global().TableAt(kHeaderArea);
+  if (!headers->GoTo(invoice).ok() || headers->Eof()) return false;
+  const uint32_t found = OpenSettlement(Record(headers));
+  return found != 0 && runtime::WorkAreas::Global().TableAt(kSettlementArea)->GoTo(found).ok();
+}
+
 // A settlement change announced in the journal.
+// It names the invoice by its header record (headers keep their record
+// numbers; settlements may be packed by a rebuild between two runs).
 struct Adjustment {
-  uint32_t settlement = 0;
+  uint32_t invoice = 0;
   double before = 0, after = 0;  // the settlement's OBWN
   std::string party;
   bool party_known = false;      // the party's OBWN before was announced
@@ -62,11 +82,11 @@ class Agreement {
 
   // Announces and makes the settlement's change and the party's.
   bool Adjust(Adjustment& a, bool announce) {
-    if (announce && !Journal({"S", std::to_string(a.settlement), JournalNumber(a.before), JournalNumber(a.after),
+    if (announce && !Journal({"S", std::to_string(a.invoice), JournalNumber(a.before), JournalNumber(a.after),
                               Trim(a.party)}))
       return false;
     runtime::Table* fa = runtime::WorkAreas::Global().TableAt(kSettlementArea);
-    if (!fa->GoTo(a.settlement).ok() || fa->Eof()) return false;
+    if (!PositionSettlement(a.invoice)) return false;
     if (Near(Record(fa).Num("OBWN"), a.before) &&
         !WriteLocked(kSettlementArea, 30, skipped_, "fa_N " + Record(fa).Raw("RD") + Record(fa).Raw("NRD"), "OBWN",
                      [&](const Record& s) { s.Put("OBWN", runtime::Value(a.after)); }))
@@ -80,7 +100,7 @@ class Agreement {
     WriteLocked(kPartyArea, 30, skipped_, "zo " + Trim(a.party), "OBWN", [&](const Record& p) {
       const double now = p.Num("OBWN");
       if (!a.party_known) {
-        if (!Journal({"P", std::to_string(a.settlement), JournalNumber(now)})) return;
+        if (!Journal({"P", std::to_string(a.invoice), JournalNumber(now)})) return;
         platform::stop_point("UZGODNIJ_FV:party-announced");
       } else if (!Near(now, a.party_before)) {
         written = true;  // changed before the stop
@@ -91,7 +111,7 @@ class Agreement {
     });
     if (!written) return false;
     platform::stop_point("UZGODNIJ_FV:party");
-    return Journal({"D", std::to_string(a.settlement)});
+    return Journal({"D", std::to_string(a.invoice)});
   }
 
   void Complete() { journal_.Remove(); }
@@ -133,15 +153,6 @@ Totals AgreeLines(const Record& header, SkippedWrites& skipped) {
   return t;
 }
 
-// The invoice's open settlement of this month (not of warehouse "0").
-uint32_t OpenSettlement(const Record& header) {
-  uint32_t found = 0;
-  EachUnderKey(kSettlementArea, header.Raw("RD") + header.Raw("NRD"), [&](const Record& s) {
-    if (found == 0 && s.Raw("MAG") != "0") found = s.table()->RecNo();
-  });
-  return found;
-}
-
 bool FirstOrder(int area) {
   runtime::Table* t = runtime::WorkAreas::Global().TableAt(area);
   return t != nullptr && t->OrderCount() >= 1 && t->SetOrder(1).ok();
@@ -176,13 +187,10 @@ bool UZGODNIJ_FV() {
         w.Put("KWOTA", runtime::Value(kwota));
       });
     if (cash) continue;
-    (void)headers->GoTo(rec);
-    const uint32_t settlement = OpenSettlement(Record(headers));
-    if (settlement == 0) continue;
-    (void)runtime::WorkAreas::Global().TableAt(kSettlementArea)->GoTo(settlement);
+    if (!PositionSettlement(rec)) continue;
     const Record s = Record::InArea(kSettlementArea);
     if (Near(s.Num("OBWN"), gross)) continue;
-    Adjustment a{settlement, s.Num("OBWN"), gross, s.Raw("ODB"), false, 0};
+    Adjustment a{rec, s.Num("OBWN"), gross, s.Raw("ODB"), false, 0};
     complete = agreement.Adjust(a, true) && complete;
   }
   CommitTables({kLineArea, kHeaderArea, kSettlementArea, kPartyArea});
