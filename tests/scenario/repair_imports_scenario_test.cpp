@@ -4,6 +4,8 @@
 // the deleted delivery notes (DELETE_WZ), each on a small period.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "scenario/repair_helpers.h"
 
 namespace serwis::scenario {
@@ -133,6 +135,50 @@ TEST(RepairImports, DeletedDeliveryNotesListedWithTheirLiveTwins) {
       << listed.out;
   EXPECT_EQ(listed.out.find("WZ        2 skasowany"), std::string::npos) << listed.out;
   EXPECT_EQ(ReadRecords(f.Period("dowod")).size(), 1u) << "the period's headers are only read";
+}
+
+}  // namespace
+}  // namespace serwis::scenario
+
+namespace serwis::scenario {
+namespace {
+
+// REP_TENWAL: PS 7 has its twin PT 30 ("-7" in its text) with another
+// net; PS 8's twin agrees. With "NAPRAW.PT" PS 7 takes PT 30's net and
+// lines: line 1 changed, line 2 appended, its own line 3 deleted.
+TEST(RepairImports, BranchDocumentsComparedAndRepaired) {
+  RepairFolder f(TestName(), "firm");
+  const std::filesystem::path other = f.dir().path() / "VAT_KEM1" / "24" / "11";
+  std::filesystem::create_directories(other);
+  auto header = [](const std::string& rd, const std::string& nrd, const std::string& netto, const std::string& text) {
+    return Record{{"RD", rd}, {"NRD", nrd}, {"NETTO", netto}, {"ODBIORCA", text}, {"ODB", "K1"}, {"DATA", "20241107"}};
+  };
+  auto line = [](const std::string& rd, const std::string& nrd, const std::string& lp, const std::string& qty) {
+    return Record{{"RD", rd}, {"NRD", nrd}, {"LP", lp}, {"INDEKS", "A"}, {"ILOSC", qty}, {"ODB", "K1"}, {"DATA", "20241107"}};
+  };
+  WriteTable(other / "DOWOD.DBF", ReadFields(f.Period("dowod")),
+             {header("PT ", "      30", "150", "dostawa -7"), header("PT ", "      31", "20", "dostawa -8")});
+  WriteTable(other / "DOW.DBF", ReadFields(f.Period("dow")),
+             {line("PT ", "      30", "  1", "5"), line("PT ", "      30", "  2", "6")});
+  f.SetTable("dowod", {header("PS ", "       7", "100", "ps siedem"), header("PS ", "       8", "20", "ps osiem")});
+  f.SetTable("dow", {line("PS ", "       7", "  1", "1"), line("PS ", "       7", "  3", "9")});
+  const RunResult compared = f.Run({"REP_TENWAL"});
+  EXPECT_EQ(compared.exit_code, 0) << f.Log();
+  EXPECT_NE(compared.out.find("PS        7       30        100.00        150.00\n"), std::string::npos) << compared.out;
+  EXPECT_NE(compared.out.find("PS        8       31         20.00         20.00 dobrze"), std::string::npos) << compared.out;
+  EXPECT_NE(compared.out.find('\f'), std::string::npos) << "the report ends with a form feed";
+  EXPECT_EQ(Trimmed(f.Find("dowod", "NRD", "       7").at("NETTO")), "100.0000") << "compared only";
+
+  std::ofstream(f.P("NAPRAW.PT")).put('\n');
+  const RunResult repaired = f.Run({"REP_TENWAL"});
+  EXPECT_EQ(repaired.exit_code, 0) << f.Log();
+  const Record ps7 = f.Find("dowod", "NRD", "       7");
+  EXPECT_EQ(Trimmed(ps7.at("NETTO")), "150.0000");
+  EXPECT_EQ(ps7.at("ODBIORCA"), "ps siedem") << "the text is kept";
+  std::vector<std::string> lines;
+  for (const Record& r : ReadRecords(f.Period("dow"))) lines.push_back(r.at("RD") + Trimmed(r.at("NRD")) + r.at("LP") + Trimmed(r.at("ILOSC")));
+  EXPECT_EQ(lines, (std::vector<std::string>{"PS7  15.000", "PS7  26.000"}));
+  EXPECT_NE(repaired.out.find("usuwam dow PS        7 poz.  3"), std::string::npos) << repaired.out;
 }
 
 }  // namespace
