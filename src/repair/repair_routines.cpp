@@ -46,6 +46,20 @@ void RegisterRepairRoutines() {
   Job("REP_TEZ", REP_TEZ);
   Job("MAG_3_4", MAG_3_4);
   Job("MALENDA_AS", MALENDA_AS);
+  Job("UZGODNIJ_FV", UZGODNIJ_FV);
+  Job("KOREKTY_SZU", KOREKTY_SZU);
+  Job("ADD_FV_ZAM_XX", ADD_FV_ZAM_XX);
+  Job("TIRA_REP", TIRA_REP);
+  Job("TORVEX_REP", TORVEX_REP);
+  Job("REP_TENWAL", REP_TENWAL);
+  Job("REP0_AKCYZA", REP0_AKCYZA);
+  Job("DELETE_WZ", DELETE_WZ);
+  // Two codes; the job may change them (padded to three characters).
+  runtime::RegisterRoutine("TIRA2_REP", [](const std::vector<Value>& args) {
+    runtime::RoutineFrame frame("TIRA2_REP");
+    std::string first = CodeArgument(args, 0), second = CodeArgument(args, 1);
+    return Value(TIRA2_REP(first, second));
+  });
   runtime::RegisterRoutine("KOP_AS", [](const std::vector<Value>& args) {
     runtime::RoutineFrame frame("KOP_AS");
     return Value(KOP_AS(!args.empty() && args[0].is_char() ? args[0].str() : ""));

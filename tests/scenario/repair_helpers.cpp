@@ -1,5 +1,6 @@
 #include "scenario/repair_helpers.h"
 
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -14,11 +15,13 @@ std::string Trimmed(const std::string& text) {
   return b == std::string::npos ? "" : text.substr(b);
 }
 
-RepairFolder::RepairFolder(const std::string& tag) : dir_(tag) {
+RepairFolder::RepairFolder(const std::string& tag, const std::string& subfolder)
+    : dir_(tag), base_(subfolder.empty() ? dir_.path() : dir_.path() / subfolder) {
+  fs::create_directories(base_);
   sample::SampleOptions options;
-  options.folder = dir_.path().string();
+  options.folder = base_.string();
   if (!sample::WriteSampleFirm(options).ok()) throw std::runtime_error("sample firm");
-  if (RunProgram(dir_, {}).exit_code != 0) throw std::runtime_error("first start");
+  if (Run({}).exit_code != 0) throw std::runtime_error("first start");
 }
 
 void RepairFolder::SetTable(const std::string& table, const std::vector<Record>& records,
@@ -35,9 +38,12 @@ void RepairFolder::WriteFolderTable(const std::string& name, const std::vector<s
   WriteTable(P(name), fields, records);
 }
 
-RunResult RepairFolder::Run(const std::vector<std::string>& args) const { return RunProgram(dir_, args); }
+RunResult RepairFolder::Run(const std::vector<std::string>& args) const { return RunProgramIn(base_, args); }
 
-std::string RepairFolder::Log() const { return dir_.Exists("serwis.log") ? dir_.Read("serwis.log") : ""; }
+std::string RepairFolder::Log() const {
+  std::ifstream in(P("serwis.log"), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 bool RepairFolder::Logged(const std::string& message) const {
   std::istringstream in(Log());

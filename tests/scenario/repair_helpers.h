@@ -17,10 +17,14 @@ std::string Trimmed(const std::string& text);
 
 class RepairFolder {
  public:
-  explicit RepairFolder(const std::string& tag);
+  // The firm is written into `subfolder` of the test's folder when given,
+  // so that a job reading "..\\<name>" finds the test's own sibling folder.
+  explicit RepairFolder(const std::string& tag, const std::string& subfolder = "");
 
   const DataFolder& dir() const { return dir_; }
-  std::filesystem::path P(const std::string& name) const { return dir_.path() / name; }
+  // The firm's data folder.
+  const std::filesystem::path& base() const { return base_; }
+  std::filesystem::path P(const std::string& name) const { return base_ / name; }
   std::filesystem::path Period(const std::string& table) const { return P("24/11/" + table + ".dbf"); }
 
   // Replaces a period table's records (its own fields plus `extra`).
@@ -41,6 +45,7 @@ class RepairFolder {
 
  private:
   DataFolder dir_;
+  std::filesystem::path base_;
 };
 
 }  // namespace serwis::scenario

@@ -60,6 +60,20 @@ TEST(RepairItemJobs, EachJobLeavesItsDataAndMessage) {
        "", {}, {},
        {{"1", "A1", "PODATEK0", "8"}, {"2", "A1", "PODATEK0", "23"}, {"1", "B1", "PODATEK0", "23"}},
        "Zrobilem 1 zmian vat"},
+      {"vat by name",
+       {"rep_vat"}, "asss_vat.dbf", {{"MAG", 'C', 1, 0}, {"INDEKS", 'C', 8, 0}, {"PODATEK0", 'C', 2, 0}},
+       {{{"MAG", "2"}, {"INDEKS", "A1"}, {"PODATEK0", "5"}}},
+       "", {}, {}, {{"2", "A1", "PODATEK0", "5"}, {"1", "A1", "PODATEK0", "23"}}, "Zrobilem 1 zmian vat"},
+      {"prices agreed from asss by name, the agreed price too",
+       {"AS_CENA_UZ"}, "asss.dbf",
+       {{"MAG", 'C', 1, 0}, {"INDEKS", 'C', 8, 0}, {"CENA", 'N', 14, 2}, {"CENA2", 'N', 14, 2},
+        {"CENAM", 'N', 14, 2}, {"CENA2M", 'N', 14, 2}, {"CENA_UZ", 'N', 14, 2}},
+       {{{"MAG", "1"}, {"INDEKS", "B1"}, {"CENA", "4"}, {"CENA2", "4.92"}, {"CENAM", "3.5"}, {"CENA2M", "4.31"},
+         {"CENA_UZ", "3.9"}}},
+       "", {}, {},
+       {{"1", "B1", "CENA", "4.00"}, {"1", "B1", "CENA2", "4.92"}, {"1", "B1", "CENAM", "3.50"},
+        {"1", "B1", "CENA2M", "4.31"}, {"1", "B1", "CENA_UZ", "3.90"}, {"1", "A1", "CENA", "10.00"}},
+       "Koniec uzgadniania cen"},
       {"cena: prices only where the item's price is below the row's, cost from CENA_PZ when CENA0 is 0",
        {}, "asss.dbf", kItemRow,
        {{{"MAG", "1"}, {"INDEKS", "A1"}, {"NAZWA", "Nowa"}, {"CENA0", "0"}, {"CENA_PZ", "7.5"},
@@ -151,6 +165,46 @@ TEST(RepairItemJobs, OpeningBalanceRepricedAtTheCorrectedCost) {
   EXPECT_EQ(Trimmed(header.at("VAT")), "0.0000");
   EXPECT_TRUE(f.Logged("2 zmian cen")) << f.Log();
   EXPECT_TRUE(f.Logged("Koniec")) << f.Log();
+}
+
+}  // namespace
+}  // namespace serwis::scenario
+
+namespace serwis::scenario {
+namespace {
+
+// REPBOCENA0: cost and last purchase price only, both "BO " and "ZB "
+// documents re-priced, and the two kinds marked so that the recount leaves
+// them.
+TEST(RepairItemJobs, OpeningAndBalanceDocumentsRepricedAndTheirKindsMarked) {
+  RepairFolder f(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  f.SetTable("as", kStock);
+  auto line = [](const std::string& rd, const std::string& indeks, const std::string& qty) {
+    return Record{{"RD", rd}, {"NRD", "00000001"}, {"LP", "  1"}, {"MAG", "1"}, {"INDEKS", indeks},
+                  {"ILOSC", qty}, {"CENA", "1"}, {"WARTOSC", "1"}, {"R_P", "P"}, {"DATA", "20241101"}};
+  };
+  f.SetTable("dow", {line("BO ", "A1", "3"), line("ZB ", "B1", "2")});
+  auto header = [](const std::string& rd) {
+    return Record{{"RD", rd}, {"NRD", "00000001"}, {"WARTOSC0", "1"}, {"NETTO", "1"}, {"DATA", "20241101"}, {"R_P", "P"}};
+  };
+  f.SetTable("dowod", {header("BO "), header("ZB ")});
+  f.SetTable("slow", {{{"RD", "BO "}, {"OPIS", "BILANS OTWARCIA"}, {"UZGODNIC", "T"}}, {{"RD", "ZB "}, {"OPIS", "ZB"}}});
+  f.WriteFolderTable("asss.dbf", kItemRow,
+                     {{{"MAG", "1"}, {"INDEKS", "A1"}, {"CENA0", "2.5"}, {"CENA_PZ", "2.6"}, {"CENA", "99"}},
+                      {{"MAG", "1"}, {"INDEKS", "B1"}, {"CENA0", "0"}, {"CENA_PZ", "1.25"}}});
+  EXPECT_EQ(f.Run({"REPBOCENA0"}).exit_code, 0) << f.Log();
+  EXPECT_EQ(Trimmed(f.Find("as", "MAG", "1", "INDEKS", "A1").at("CENA0")), "2.500000");
+  EXPECT_EQ(Trimmed(f.Find("as", "MAG", "1", "INDEKS", "A1").at("CENA")), "10.00") << "prices are not taken";
+  EXPECT_EQ(Trimmed(f.Find("as", "MAG", "1", "INDEKS", "B1").at("CENA0")), "1.250000");
+  // 3 x 2.5 = 7.50; 2 x 1.25 = 2.50.
+  EXPECT_EQ(Trimmed(f.Find("dowod", "RD", "BO").at("NETTO")), "7.5000");
+  EXPECT_EQ(Trimmed(f.Find("dowod", "RD", "ZB").at("WARTOSC0")), "2.50");
+  EXPECT_EQ(f.Find("slow", "RD", "BO").at("OPIS"), "BILANS OTWARCIA DYSK");
+  EXPECT_EQ(f.Find("slow", "RD", "ZB").at("UZGODNIC"), "N");
+  EXPECT_TRUE(f.Logged("Koniec RepBOcena0")) << f.Log();
+  // Again: " DYSK" is not appended twice.
+  EXPECT_EQ(f.Run({"REPBOCENA0"}).exit_code, 0) << f.Log();
+  EXPECT_EQ(f.Find("slow", "RD", "BO").at("OPIS"), "BILANS OTWARCIA DYSK");
 }
 
 }  // namespace
