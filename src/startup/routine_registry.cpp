@@ -8,6 +8,7 @@
 #include "formats/config.h"
 #include "jpk/jpk_vat.h"
 #include "maintenance/maintenance_routines.h"
+#include "settlement/settlement_routines.h"
 #include "ui/print/pdf_zorena.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -119,6 +120,7 @@ void RegisterAllRoutines() {
   jpk::RegisterJpkRoutines();
   // AWARIA$ has closed every table; the run ends there, as a refused job.
   maintenance::RegisterMaintenanceRoutines([] { throw ProgramEnd{exit_code::kRefused}; });
+  settlement::RegisterSettlementRoutines();
   RegisterStoreRoutines();
   RegisterConfigurationStore();
   ReportMissingHooks();
