@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/test_stop.h"
 #include "runtime/work_area.h"
+#include "opening/catalog_indexes.h"
 #include "settlement/rebuild_steps.h"
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
@@ -29,26 +30,43 @@ bool CloseOpenItems() {
   return true;
 }
 
-bool ReopenOpenItems(const std::string& hh, RunReport& report) {
+// The settlement table's indexes as the catalogue builds them.
+std::vector<std::pair<std::string, std::string>> OpenItemIndexes(const std::string& hh) {
+  std::vector<std::pair<std::string, std::string>> out;  // file, key
+  for (const store::IndexEntry& e : store::IndexCatalogue()) {
+    if (e.table != "fa_n" || e.keys.empty()) continue;
+    std::string file = e.file;
+    if (file.rfind("{HH}", 0) == 0) file = hh + file.substr(4);
+    out.emplace_back(file, e.keys.front().expression);
+  }
+  return out;
+}
+
+// Reopens the settlements in area 7; with `rebuild` their indexes are built
+// afresh first (after the table was replaced by a copy).
+bool ReopenOpenItems(const std::string& hh, bool rebuild, RunReport& report) {
   Status s = store::UseTable(kOpenItemsArea, In(hh, "fa_N"), "fa_N", false);
+  std::vector<std::string> files;
+  for (const auto& [file, key] : OpenItemIndexes(hh)) {
+    files.push_back(file);
+    if (s.ok() && rebuild) {
+      (void)runtime::WorkAreas::Global().Select(kOpenItemsArea);
+      s = store::IndexOn(key, file);
+    }
+  }
   if (s.ok()) {
     (void)runtime::WorkAreas::Global().Select(kOpenItemsArea);
-    s = store::SetIndex({In(hh, "fa_N"), In(hh, "fa_N_")});
+    s = store::SetIndex(files);
   }
   if (!s.ok()) report.Problem("Plik " + In(hh, "fa_N") + " niedostepny (" + s.message() + ")");
   return s.ok();
 }
 
-// Copies the settlements table and its two indexes under `to` + suffix.
+// Copies the settlements table (its indexes are built again from it).
 bool CopySettlements(const std::string& from, const std::string& to, RunReport& report) {
-  for (const char* ext : {".ntx", "_.ntx", ".dbf"}) {
-    const Status s = platform::copy_file(from + ext, to + ext);
-    if (!s.ok()) {
-      report.Problem("Kopia " + from + ext + ": " + s.message());
-      return false;
-    }
-  }
-  return true;
+  const Status s = platform::copy_file(from + ".dbf", to + ".dbf");
+  if (!s.ok()) report.Problem("Kopia " + from + ".dbf: " + s.message());
+  return s.ok();
 }
 
 std::unique_ptr<DbfTable> OpenAlone(const std::string& dos, RunReport& report) {
@@ -148,7 +166,7 @@ bool Unbook(const std::string& items_dos, const std::string& totals_dos, RunRepo
 
 void DeleteEntryFiles(const std::string& hh) {
   // The completing name first: a half-deleted state is never trusted.
-  for (const char* name : {"fa_n0.dbf", "fa_n0.ntx", "fa_n0_.ntx", "zo_fn0.dbf"})
+  for (const char* name : {"fa_n0.dbf", "zo_fn0.dbf"})
     if (platform::file_exists(In(hh, name))) (void)platform::delete_file(In(hh, name));
 }
 
@@ -157,15 +175,12 @@ bool BuildEntryCopy(const std::string& hh, RunReport& report) {
   const std::string items = In(hh, "fa_n0w"), totals = In(hh, "zo_fn0w");
   CloseOpenItems();
   const bool copied = CopySettlements(In(hh, "fa_N"), items, report);
-  if (!ReopenOpenItems(hh, report) || !copied) return false;
+  if (!ReopenOpenItems(hh, false, report) || !copied) return false;
   if (!WriteTotals(totals, report) || !Unbook(items, totals, report)) return false;
   platform::stop_point("ZO_FN_KOR:entry-built");
-  // Named complete: the totals, the indexes, and the settlements last.
-  for (const char* ext : {".dbf"})
-    if (!platform::rename_file(totals + ext, In(hh, "zo_fn0") + ext).ok()) return false;
-  for (const char* ext : {".ntx", "_.ntx", ".dbf"})
-    if (!platform::rename_file(items + ext, In(hh, "fa_n0") + ext).ok()) return false;
-  return true;
+  // Named complete: the totals first, the settlements last.
+  return platform::rename_file(totals + ".dbf", EntryTotalsFile(hh)).ok() &&
+         platform::rename_file(items + ".dbf", EntrySettlementsFile(hh)).ok();
 }
 
 // --- Putting the kept state back -----------------------------------------
@@ -223,7 +238,7 @@ bool PutBackTotals(const std::string& hh, RunReport& report) {
 bool PutBack(const std::string& hh, RunReport& report) {
   CloseOpenItems();
   const bool copied = CopySettlements(In(hh, "fa_n0"), In(hh, "fa_N"), report);
-  if (!ReopenOpenItems(hh, report) || !copied) return false;
+  if (!ReopenOpenItems(hh, copied, report) || !copied) return false;
   platform::stop_point("ZO_FN_KOR:entry-settlements");
   return ZeroTotals(report) && PutBackTotals(hh, report);
 }
