@@ -22,11 +22,24 @@ runtime::Date Plus(runtime::Date d, double days) {
 // The kinds' descriptions, looked up once per kind and run.
 std::map<std::string, std::string> texts;
 
+// The marker files the booking asks about, looked up once per run.
+struct Markers {
+  bool rrr = false, polkard_off = false, rolnik_rr = false, rolnik_aa = false, rolnik_rr0 = false;
+  void Read() {
+    rrr = Marker("RRR.TXT");
+    polkard_off = Marker("POLKARD.---");
+    rolnik_rr = Marker("ROLNIK.RR");
+    rolnik_aa = Marker("ROLNIK.AA");
+    rolnik_rr0 = Marker("ROLNIK.RR0");
+  }
+};
+Markers markers;
+
 const std::string& KindText(const std::string& rd) {
   auto it = texts.find(rd);
   if (it != texts.end()) return it->second;
   std::string opis;
-  if (SeekIn(kKindsArea, rd)) opis = RecordFields(TableIn(kKindsArea)).Text("OPIS");
+  if (SeekIn(kKindsArea, rd)) opis = FieldsIn(kKindsArea).Text("OPIS");
   return texts.emplace(rd, opis).first->second;
 }
 
@@ -39,8 +52,8 @@ int PeriodMonths(const std::string& hh) {
 }
 
 bool FarmerPurchaseAccepted(const Header& h) {
-  if (PeriodMonths(Period()) >= 2009 * 12 + 7 && Marker("ROLNIK.RR")) return true;
-  return Marker("ROLNIK.AA") && h.data < runtime::MakeDate(2009, 12, 15);
+  if (PeriodMonths(Period()) >= 2009 * 12 + 7 && markers.rolnik_rr) return true;
+  return markers.rolnik_aa && h.data < runtime::MakeDate(2009, 12, 15);
 }
 
 }  // namespace
@@ -80,7 +93,7 @@ Header ReadHeader(const RecordFields& f) {
 Booking DocumentAmounts(const Header& h) {
   Booking b;
   // a. Value.
-  const bool with_rest = h.Goods() && ((h.spz != "G" && h.Receipt()) || (h.Sale() && Marker("RRR.TXT")));
+  const bool with_rest = h.Goods() && ((h.spz != "G" && h.Receipt()) || (h.Sale() && markers.rrr));
   if (with_rest) {
     const double share = h.netto != 0 && h.reszta != 0 && h.vat != 0 ? Round2(h.reszta / h.netto * h.vat) : 0;
     b.value = Round2(h.netto + h.vat + h.reszta + share);
@@ -106,7 +119,7 @@ double FarmerLevy(const Header& h, double value) {
   const runtime::Date threshold = DateVar("M_DATA_RR");
   if (!threshold.empty() && threshold != runtime::MakeDate(2001, 1, 1) && h.data >= threshold && h.netto < 500)
     return 0;
-  return runtime::NEWROUND(0.001 * h.netto, Marker("ROLNIK.RR0") ? 0 : 2);
+  return runtime::NEWROUND(0.001 * h.netto, markers.rolnik_rr0 ? 0 : 2);
 }
 
 // DOW0_POPRAWNY.
@@ -115,7 +128,7 @@ bool DocumentSettlement(const Header& h, const Booking& b, RunReport& report) {
   if (h.rd == "BO ") {
     if (h.spz != "B") {
       if (LockIn(kHeadersArea, kPartyWait)) {
-        RecordFields(TableIn(kHeadersArea)).Put("SPZ", Value("B"));
+        FieldsIn(kHeadersArea).Put("SPZ", Value("B"));
         ReleaseIn(kHeadersArea);
       } else {
         report.Skipped("dokument " + h.rd + Trim(h.nrd) + ": forma platnosci B");
@@ -123,7 +136,7 @@ bool DocumentSettlement(const Header& h, const Booking& b, RunReport& report) {
     }
     return false;
   }
-  if ((h.Goods() && h.spz == "G") || h.spz == "B" || (h.spz == "C" && Marker("POLKARD.---"))) return true;
+  if ((h.Goods() && h.spz == "G") || h.spz == "B" || (h.spz == "C" && markers.polkard_off)) return true;
   if (Trim(h.odb).empty()) {
     report.Problem("Spz<>G a brak odb. w katalogu: " + h.rd + h.nrd + " - Jak to rozliczyc ?");
     return false;
@@ -151,7 +164,7 @@ void BookParty(const Header& h, const Booking& b, RunReport& report) {
     report.Skipped(what + ": obroty i rozrachunek");
     return;
   }
-  RecordFields party(TableIn(area));
+  const RecordFields& party = FieldsIn(area);
   double wn = 0, ma = 0;
   if (h.Goods()) {
     if (h.Issue()) {
@@ -175,7 +188,7 @@ void BookParty(const Header& h, const Booking& b, RunReport& report) {
     report.Skipped(what + ": rozrachunek (obroty kontrahenta zapisane)");
     return;
   }
-  RecordFields item(TableIn(kOpenItemsArea));
+  const RecordFields& item = FieldsIn(kOpenItemsArea);
   item.Put("ODB", Value(h.odb));
   item.Put("DATA", Value(h.data));
   item.Put("RD", Value(h.rd));
@@ -215,7 +228,7 @@ namespace {
 void SalesBonus(const Header& h, RunReport& report) {
   if (!h.Sale() || Trim(h.odb).empty() || !h.has_bonus) return;
   if (h.r_bm == 0 && h.x_bm == 0 && h.y_bm == 0) return;
-  RecordFields party(TableIn(kCustomerArea));
+  const RecordFields& party = FieldsIn(kCustomerArea);
   if (!party.Has("R_BM") || !party.Has("X_BM")) return;
   if (PartyArea(h.kto) != kCustomerArea && !Trim(h.kto).empty()) return;
   if (!SeekIn(kCustomerArea, maintenance::PadRight(h.odb, 8))) return;
@@ -247,6 +260,7 @@ Header SettledAs(const Header& h, RunReport& report) {
 void BookDocuments(RunReport& report) {
   ui::OKNO_("Sprawdzam rozrachunki (1)", 1.0);
   texts.clear();
+  markers.Read();
   runtime::Table* headers = TableIn(kHeadersArea);
   if (headers == nullptr) return;
   RecordFields fields(headers);

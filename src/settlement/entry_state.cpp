@@ -42,19 +42,14 @@ std::vector<std::pair<std::string, std::string>> OpenItemIndexes(const std::stri
   return out;
 }
 
-// Reopens the settlements in area 7; with `rebuild` their indexes are built
-// afresh first (after the table was replaced by a copy).
-bool ReopenOpenItems(const std::string& hh, bool rebuild, RunReport& report) {
+// Reopens the settlements in area 7, with their indexes or (`indexed`
+// false, after the table was replaced by a copy) without them until the
+// bookings are in and BuildOpenItemIndexes builds them in one pass.
+bool ReopenOpenItems(const std::string& hh, bool indexed, RunReport& report) {
   Status s = store::UseTable(kOpenItemsArea, In(hh, "fa_N"), "fa_N", false);
-  std::vector<std::string> files;
-  for (const auto& [file, key] : OpenItemIndexes(hh)) {
-    files.push_back(file);
-    if (s.ok() && rebuild) {
-      (void)runtime::WorkAreas::Global().Select(kOpenItemsArea);
-      s = store::IndexOn(key, file);
-    }
-  }
-  if (s.ok()) {
+  if (s.ok() && indexed) {
+    std::vector<std::string> files;
+    for (const auto& [file, key] : OpenItemIndexes(hh)) files.push_back(file);
     (void)runtime::WorkAreas::Global().Select(kOpenItemsArea);
     s = store::SetIndex(files);
   }
@@ -175,7 +170,7 @@ bool BuildEntryCopy(const std::string& hh, RunReport& report) {
   const std::string items = In(hh, "fa_n0w"), totals = In(hh, "zo_fn0w");
   CloseOpenItems();
   const bool copied = CopySettlements(In(hh, "fa_N"), items, report);
-  if (!ReopenOpenItems(hh, false, report) || !copied) return false;
+  if (!ReopenOpenItems(hh, true, report) || !copied) return false;
   if (!WriteTotals(totals, report) || !Unbook(items, totals, report)) return false;
   platform::stop_point("ZO_FN_KOR:entry-built");
   // Named complete: the totals first, the settlements last.
@@ -238,12 +233,29 @@ bool PutBackTotals(const std::string& hh, RunReport& report) {
 bool PutBack(const std::string& hh, RunReport& report) {
   CloseOpenItems();
   const bool copied = CopySettlements(In(hh, "fa_n0"), In(hh, "fa_N"), report);
-  if (!ReopenOpenItems(hh, copied, report) || !copied) return false;
+  if (!ReopenOpenItems(hh, false, report) || !copied) return false;
   platform::stop_point("ZO_FN_KOR:entry-settlements");
   return ZeroTotals(report) && PutBackTotals(hh, report);
 }
 
 }  // namespace
+
+bool BuildOpenItemIndexes(const std::string& hh, RunReport& report) {
+  auto* t = store::DbfAt(kOpenItemsArea);
+  if (t == nullptr) return false;
+  t->CloseIndexes();
+  std::vector<std::string> files;
+  Status s;
+  for (const auto& [file, key] : OpenItemIndexes(hh)) {
+    files.push_back(file);
+    (void)runtime::WorkAreas::Global().Select(kOpenItemsArea);
+    if (s.ok()) s = store::IndexOn(key, file);
+  }
+  (void)runtime::WorkAreas::Global().Select(kOpenItemsArea);
+  if (s.ok()) s = store::SetIndex(files);
+  if (!s.ok()) report.Problem("Indeksy " + In(hh, "fa_N") + " nie utworzone (" + s.message() + ")");
+  return s.ok();
+}
 
 std::string EntrySettlementsFile(const std::string& hh) { return In(hh, "fa_n0.dbf"); }
 std::string EntryTotalsFile(const std::string& hh) { return In(hh, "zo_fn0.dbf"); }

@@ -29,6 +29,10 @@ namespace serwis::settlement {
 // rebuild must not book then.
 bool PrepareEntryState(const std::string& hh, RunReport& report);
 
+// The settlements come back from the kept state without their indexes (the
+// bookings are appended faster so); this builds them, in one pass each.
+bool BuildOpenItemIndexes(const std::string& hh, RunReport& report);
+
 // The files of the kept entry state (DOS names), for the month close and
 // tests.
 std::string EntrySettlementsFile(const std::string& hh);  // HH\fa_n0.dbf

@@ -1,5 +1,7 @@
 #include "settlement/ledger.h"
 
+#include <map>
+
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
@@ -36,6 +38,14 @@ void RunReport::Tell(const std::string& text) {
 }
 
 runtime::Table* TableIn(int area) { return runtime::WorkAreas::Global().TableAt(area); }
+
+const RecordFields& FieldsIn(int area) {
+  static std::map<int, RecordFields> fields;
+  runtime::Table* t = TableIn(area);
+  auto it = fields.find(area);
+  if (it == fields.end() || it->second.table() != t) it = fields.insert_or_assign(area, RecordFields(t)).first;
+  return it->second;
+}
 
 bool LockIn(int area, double seconds) {
   (void)runtime::WorkAreas::Global().Select(area);

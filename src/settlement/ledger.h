@@ -55,6 +55,8 @@ class RunReport {
 
 // --- Work areas -----------------------------------------------------------
 runtime::Table* TableIn(int area);
+// The field access of an area's table, its names resolved once per table.
+const RecordFields& FieldsIn(int area);
 bool LockIn(int area, double seconds);
 bool AppendIn(int area, double seconds);
 void ReleaseIn(int area);

@@ -19,7 +19,7 @@ using runtime::Value;
 
 // Writes the work mark of the current record of `area` when it differs.
 void Mark(int area, const std::string& mark, RunReport& report, const char* table) {
-  RecordFields f(TableIn(area));
+  const RecordFields& f = FieldsIn(area);
   if (f.Text("ZAP") == mark || (mark == " " && f.Text("ZAP").empty())) return;
   if (!LockIn(area, kMarkWait)) {
     report.Skipped(std::string(table) + " rekord " + std::to_string(TableIn(area)->RecNo()) + ": znacznik ZAP");
@@ -35,7 +35,7 @@ struct Entry {
   std::string rd, nrd, kto, odb, mag, tresc;
   runtime::Date data;
   double obwn = 0, obma = 0, kurs = 0;
-  std::vector<std::pair<std::string, Value>> fields;  // every field, for APP_FA_N_KO
+  std::vector<std::pair<std::string, Value>> fields;  // a compensation's fields, for APP_FA_N_KO
 };
 
 struct Package {
@@ -45,7 +45,7 @@ struct Package {
 };
 
 Entry ReadEntry(runtime::Table& nx) {
-  RecordFields f(&nx);
+  const RecordFields& f = FieldsIn(kMatchesArea);
   Entry e;
   e.recno = nx.RecNo();
   e.rd = f.Text("RD");
@@ -58,7 +58,8 @@ Entry ReadEntry(runtime::Table& nx) {
   e.obwn = f.Num("OBWN");
   e.obma = f.Num("OBMA");
   e.kurs = f.Num("KURS");
-  for (int i = 0; i < nx.FieldCount(); ++i) e.fields.emplace_back(nx.Field(i).name, nx.Get(i));
+  if (e.rd == "KO ")  // only a compensation may be copied into fa_N
+    for (int i = 0; i < nx.FieldCount(); ++i) e.fields.emplace_back(nx.Field(i).name, nx.Get(i));
   return e;
 }
 
@@ -70,7 +71,7 @@ bool FindOpenItem(const Entry& e) {
   runtime::Table* fa = TableIn(kOpenItemsArea);
   const std::string key = e.rd + maintenance::PadRight(e.nrd, 8);
   if (!SeekIn(kOpenItemsArea, key)) return false;
-  RecordFields f(fa);
+  const RecordFields& f = FieldsIn(kOpenItemsArea);
   const bool rates = f.Has("KURS");
   for (; !fa->Eof(); (void)fa->Skip()) {
     if (f.Text("RD") + maintenance::PadRight(f.Text("NRD"), 8) != key) return false;
@@ -95,7 +96,7 @@ bool AppendCompensation(const Entry& e, bool negate, RunReport& report, std::vec
     return false;
   }
   runtime::Table* fa = TableIn(kOpenItemsArea);
-  RecordFields f(fa);
+  const RecordFields& f = FieldsIn(kOpenItemsArea);
   for (const auto& [name, value] : e.fields)
     if (name != "R_DATA" && name != "R_CZAS") f.Put(name, value);
   double wn = e.obwn, ma = e.obma;
@@ -159,7 +160,7 @@ bool CheckPackage(const Package& p, RunReport& report) {
         BadPackage(p, e, marked, appended, report);
         return false;
       }
-      RecordFields(TableIn(kOpenItemsArea)).Put("ZAP", Value("."));
+      FieldsIn(kOpenItemsArea).Put("ZAP", Value("."));
       marked.push_back(TableIn(kOpenItemsArea)->RecNo());
       ReleaseIn(kOpenItemsArea);
       continue;
@@ -237,7 +238,7 @@ bool CheckPackages(RunReport& report) {
 void SettleMatched(RunReport& report) {
   ui::OKNO_("Sprawdzam rozrachunki (3)", 1.0);
   runtime::Table* fa = TableIn(kOpenItemsArea);
-  RecordFields f(fa);
+  const RecordFields& f = FieldsIn(kOpenItemsArea);
   const int order = fa->Order();
   (void)fa->SetOrder(0);
   int n = 0;
@@ -261,7 +262,7 @@ void SettleMatched(RunReport& report) {
       report.Skipped(what + ": rozliczenie");
       continue;
     }
-    RecordFields party(TableIn(area));
+    const RecordFields& party = FieldsIn(area);
     party.Put("OBWN", Value(party.Num("OBWN") - wn));
     party.Put("OBMA", Value(party.Num("OBMA") - ma));
     (void)DeleteIn(kOpenItemsArea);

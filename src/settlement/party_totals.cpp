@@ -44,7 +44,7 @@ void AddToParty(const std::string& kto, const std::string& odb, double wn, doubl
     report.Skipped("kontrahent " + kto + Trim(odb) + ": obroty z rozrachunkow");
     return;
   }
-  RecordFields p(TableIn(area));
+  const RecordFields& p = FieldsIn(area);
   p.Put("OBWN", Value(p.Num("OBWN") + wn));
   p.Put("OBMA", Value(p.Num("OBMA") + ma));
   ReleaseIn(area);
@@ -54,7 +54,7 @@ bool RecountTotals(RunReport& report) {
   for (const PartyTable& t : kPartyTables) (void)ZeroParties(t.area, report);
   runtime::Table* fa = TableIn(kOpenItemsArea);
   if (fa == nullptr) return false;
-  RecordFields f(fa);
+  const RecordFields& f = FieldsIn(kOpenItemsArea);
   const int order = fa->Order();
   (void)fa->SetOrder(2);  // type + party
   std::string party;
