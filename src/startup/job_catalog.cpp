@@ -77,6 +77,11 @@ const std::vector<JobInfo>& JobCatalog() {
       {"DELETE_WZ", kMaintenance, "deleted delivery notes listed with their live twins", ""},
       {"SCAL_ZO_ZD", kMaintenance, "suppliers merged into customers", ""},
       {"TOTAL_ALT_F2", kMaintenance, "totals of every party recomputed from open settlements", ""},
+      {"ZO_FN_KOR", kMaintenance, "receivables and payables of the period rebuilt from its documents",
+       "the month close"},
+      {"KTO_WITH_D", kMaintenance, "step of SCAL_ZO_ZD (refused as a job)", ""},
+      {"OBWN_OBMA_W0", kMaintenance, "step of TOTAL_ALT_F2 (refused as a job)", ""},
+      {"KTO_OBWN", kMaintenance, "step of TOTAL_ALT_F2 (refused as a job)", ""},
 
       {"M_CLOSE", kClose, "month closed and the next period opened", ""},
       {"M_CLOSE_FA_N", kClose, "reduced close: parties and open settlements only", ""},

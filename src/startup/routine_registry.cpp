@@ -9,6 +9,7 @@
 #include "jpk/jpk_vat.h"
 #include "maintenance/maintenance_routines.h"
 #include "repair/repair_jobs.h"
+#include "settlement/settlement_routines.h"
 #include "ui/print/pdf_zorena.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
@@ -121,6 +122,7 @@ void RegisterAllRoutines() {
   // AWARIA$ has closed every table; the run ends there, as a refused job.
   maintenance::RegisterMaintenanceRoutines([] { throw ProgramEnd{exit_code::kRefused}; });
   repair::RegisterRepairRoutines();
+  settlement::RegisterSettlementRoutines();
   RegisterStoreRoutines();
   RegisterConfigurationStore();
   ReportMissingHooks();

@@ -152,6 +152,13 @@ Status WritePeriod(const PeriodOptions& o) {
   const int header_count = std::max(1, o.size.headers);
   std::map<std::string, int> numbers;
   int lines_left = o.size.lines;
+  // Packages of matching transactions: every k-th invoice is closed by a
+  // compensation, until `matches` records are written.
+  TableWriter matches(period / "fa_nx.dbf", Layout("fa_nx", ctx));
+  const int packages = o.size.matches / 2;
+  int packages_left = packages;
+  const int every = packages > 0 ? std::max(1, header_count * 3 / 8 / packages) : 0;
+  int invoices = 0;
   for (int h = 0; h < header_count; ++h) {
     const int k = int(rng() % 8);
     const std::string nrd = Number(++numbers[kinds[k]], 8);
@@ -189,10 +196,31 @@ Status WritePeriod(const PeriodOptions& o) {
     headers.Set("S_Z", klass[k]);
     headers.Set("ODB", odb);
     headers.Set("ODBIORC1", "Odbiorca " + odb);
+    headers.Set("KTO", "O");
     headers.SetNumber("NETTO", runtime::NEWROUND(net, 2));
     headers.Add();
+    if (packages_left > 0 && std::string(kinds[k]) == "FV " && ++invoices % every == 0) {
+      const std::string czas = Number(packages_left / 3600 % 24, 2) + ":" + Number(packages_left / 60 % 60, 2) +
+                               ":" + Number(packages_left % 60, 2);
+      const std::string r_data = std::to_string(o.year) + mm + Number(1 + packages_left / 86400, 2);
+      for (int side = 0; side < 2; ++side) {
+        matches.Set("R_DATA", r_data);
+        matches.Set("R_CZAS", czas);
+        matches.Set("RD", side == 0 ? "FV " : "KO ");
+        matches.Set("NRD", side == 0 ? nrd : Number(packages_left, 8));
+        matches.Set("DATA", date);
+        matches.Set("KTO", "O");
+        matches.Set("ODB", odb);
+        matches.SetNumber(side == 0 ? "OBWN" : "OBMA", runtime::NEWROUND(net, 2));
+        matches.SetNumber(side == 0 ? "OBMA" : "OBWN", 0);
+        if (side == 1) matches.Set("MAG", "0");
+        matches.Add();
+      }
+      --packages_left;
+    }
   }
   if (Status s = headers.Finish(); !s.ok()) return s;
+  if (Status s = matches.Finish(); !s.ok()) return s;
   return lines.Finish();
 }
 

@@ -17,6 +17,9 @@ struct PeriodSize {
   int contractors = 5000;
   int headers = 200000;
   int lines = 1000000;  // spread over the headers
+  // Matching transactions (fa_nx), in packages of two: an invoice's open
+  // settlement and a compensation of the same amount. 0 writes none.
+  int matches = 0;
 };
 
 struct PeriodOptions {
@@ -27,7 +30,8 @@ struct PeriodOptions {
 };
 
 // Writes firma.dbf (the period as current) and the period folder's stock,
-// customers, document headers and lines.
+// customers, document headers and lines, and the matching transactions
+// when asked for.
 runtime::Status WritePeriod(const PeriodOptions& options);
 
 }  // namespace serwis::sample
