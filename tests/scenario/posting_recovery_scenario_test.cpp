@@ -6,6 +6,9 @@
 // stations posting the same kind at once never share a number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +28,17 @@ Records Kinds() {
 Records Items() {
   return {{{"MAG", "1"}, {"INDEKS", "A1"}, {"NAZWA", "Towar A1"}, {"ILOSC", "100"}, {"CENA0", "5"}, {"CENA", "8"}},
           {{"MAG", "1"}, {"INDEKS", "B2"}, {"NAZWA", "Towar B2"}, {"ILOSC", "100"}, {"CENA0", "2"}, {"CENA", "4"}}};
+}
+
+// Waits, up to 20 seconds, until the state holds; true when it did.
+template <typename Pred>
+bool WaitUntil(Pred holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 Records Customers() { return {{{"ODB", "K001"}, {"NODB", "Kowalski Jan"}}}; }
@@ -130,13 +144,24 @@ TEST(PostingConcurrency, TwoStationsNeverShareANumber) {
   f.Buffer(Invoice(kLines), 1);
   f.Buffer(Invoice(kLines), 2);
   // A program of a third station keeps the firm open, so both sign in
-  // beside it and take slots 1 and 2.
+  // beside it, and holds the kind's record until both are signed in (slots
+  // 1 and 2 taken): otherwise, on a busy machine, the first could end and
+  // free its slot before the second starts, and both would be station 1.
   auto firm = Hold(f.P("firma.dbf"), false);
+  std::unique_ptr<store::DbfTable> kinds = Hold(f.P("24/11/slow.dbf"), false);
+  ASSERT_TRUE(kinds->GoTop().ok());
+  ASSERT_TRUE(kinds->LockRecord().ok());
   StoppedRun runs[2];
   std::thread a([&] { runs[0] = RunProgramWith(f.dir(), RunSpec{{"REP_DOW_WITH_D"}}); });
   std::thread b([&] { runs[1] = RunProgramWith(f.dir(), RunSpec{{"REP_DOW_WITH_D"}}); });
+  const bool both_in = WaitUntil([&] {
+    const Records firm_now = ReadRecords(f.P("firma.dbf"));
+    return !firm_now.empty() && std::count(firm_now[0].at("ST").begin(), firm_now[0].at("ST").end(), '?') == 2;
+  });
+  ASSERT_TRUE(kinds->Unlock().ok());
   a.join();
   b.join();
+  ASSERT_TRUE(both_in) << "the two stations were never signed in at once";
   EXPECT_EQ(runs[0].exit_code, 0);
   EXPECT_EQ(runs[1].exit_code, 0);
   const Records h = f.Headers("FV ");
