@@ -8,6 +8,7 @@
 #include "formats/config.h"
 #include "jpk/jpk_vat.h"
 #include "maintenance/maintenance_routines.h"
+#include "production/production_routines.h"
 #include "repair/repair_jobs.h"
 #include "ui/print/pdf_zorena.h"
 #include "platform/paths.h"
@@ -121,6 +122,7 @@ void RegisterAllRoutines() {
   // AWARIA$ has closed every table; the run ends there, as a refused job.
   maintenance::RegisterMaintenanceRoutines([] { throw ProgramEnd{exit_code::kRefused}; });
   repair::RegisterRepairRoutines();
+  production::RegisterProductionRoutines();
   RegisterStoreRoutines();
   RegisterConfigurationStore();
   ReportMissingHooks();
