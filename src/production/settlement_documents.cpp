@@ -52,10 +52,12 @@ bool AlreadyMade(const DocumentKind& kind) {
   (void)headers->SetOrder(1);
   bool found = false;
   for ((void)headers->Seek(Value(kind.rd), true); !headers->Eof() && h.Text("RD") == kind.rd; (void)headers->Skip(1)) {
-    const std::string text = Trim(h.Text("NODB"));
-    if (text.size() < 21) continue;
-    const runtime::Date from = runtime::Ctod(text.substr(text.size() - 21, 10));
-    const runtime::Date to = runtime::Ctod(text.substr(text.size() - 10, 10));
+    // The text names the range's first day before a "-"; the header's date
+    // is the range's last day (the text may be cut at the field's width).
+    const std::string text = h.Text("NODB");
+    const size_t dash = text.find('-', 10);
+    const runtime::Date from = dash == std::string::npos ? runtime::Date{} : runtime::Ctod(text.substr(dash - 10, 10));
+    const runtime::Date to = h.Date("DATA");
     if (!from.empty() && !to.empty() && from <= To() && to >= From()) {
       found = true;
       break;
