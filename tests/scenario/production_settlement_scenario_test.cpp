@@ -140,8 +140,10 @@ TEST_F(Settlement, RangeFromAnEarlierMonthReadsThatMonthOnce) {
 
 TEST_F(Settlement, MissingMonthIsSkippedWithItsMessage) {
   NovemberSales();
-  const RunResult r = Run(Keys("28102024", "15112024", "2", "", "{ESC}"));
+  Run(Keys("28102024", "15112024", "2", "", "{ESC}"));
   EXPECT_DOUBLE_EQ(Num(Work("wyr", "INDEKS", "CHLEB"), "ILOSC"), 24);
+  EXPECT_NE(f_.f().dir().Read("serwis.log").find("Brak pliku 24\\10\\dow"), std::string::npos)
+      << f_.f().dir().Read("serwis.log");
 }
 
 TEST_F(Settlement, ReceiptBasisCountsOnlyPwDocuments) {
