@@ -1,6 +1,7 @@
 #include "production/production_routines.h"
 
 #include "production/costing.h"
+#include "production/norm_tools.h"
 #include "production/production_tables.h"
 #include "production/settlement.h"
 #include "runtime/call_registry.h"
@@ -32,6 +33,8 @@ void RegisterProductionRoutines() {
   runtime::RegisterRoutine("ZYSK", [](const Args&) { ZYSK(); return Value(true); });
   runtime::RegisterRoutine("ROZLICZENIE", [](const Args&) { return Value(ROZLICZENIE()); });
   runtime::RegisterRoutine("PRZYJECIE", [](const Args&) { return Value(PRZYJECIE()); });
+  runtime::RegisterRoutine("FUN_NORMA", [](const Args&) { return Value(FUN_NORMA()); });
+  runtime::RegisterRoutine("ZROB_RTP_W", [](const Args&) { return Value(ZROB_RTP_W()); });
   runtime::RegisterRoutine("NOR_WAR0", [](const Args&) { return Value(NOR_WAR0()); });
 }
 
