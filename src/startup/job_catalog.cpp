@@ -87,6 +87,12 @@ const std::vector<JobInfo>& JobCatalog() {
       {"M_CLOSE_FA_N", kClose, "reduced close: parties and open settlements only", ""},
 
       {"CZYT_ROB0", kProduction, "saved station documents read back and posted", "trigger file CZYTROB0.TXT"},
+      {"ROZLICZ", kProduction, "production settlement of a period: reports, RT and PW documents", ""},
+      {"AKT_WYR_TOTAL", kProduction, "every product's cost rolled up from its norms", ""},
+      {"AKT_WYR_AS", kProduction, "products added for the stock items of a warehouse", ""},
+      {"AKT_WYR_23456789", kProduction, "warehouse 1 completed from the other warehouses' products", ""},
+      {"ZROB_PW", kProduction, "internal receipt of a product with its materials issued", ""},
+      {"ZROB_RTP_W", kProduction, "products with norms marked in the stock (subgroup W)", ""},
       {"WZ_KELNER", kProduction, "till sales imported from the folder pelmo", ""},
 
       {"RAP_JAJA", kForeign, "not part of this program", "trigger file t9_rap2.exe"},

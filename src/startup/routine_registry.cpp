@@ -8,6 +8,7 @@
 #include "formats/config.h"
 #include "jpk/jpk_vat.h"
 #include "maintenance/maintenance_routines.h"
+#include "production/production_routines.h"
 #include "repair/repair_jobs.h"
 #include "settlement/settlement_routines.h"
 #include "ui/print/pdf_zorena.h"
@@ -123,6 +124,7 @@ void RegisterAllRoutines() {
   maintenance::RegisterMaintenanceRoutines([] { throw ProgramEnd{exit_code::kRefused}; });
   repair::RegisterRepairRoutines();
   settlement::RegisterSettlementRoutines();
+  production::RegisterProductionRoutines();
   RegisterStoreRoutines();
   RegisterConfigurationStore();
   ReportMissingHooks();
