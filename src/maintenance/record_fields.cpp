@@ -7,11 +7,10 @@ namespace serwis::maintenance {
 
 int RecordFields::Index(std::string_view name) const {
   if (table_ == nullptr) return -1;
-  std::string key(name);
-  auto it = index_.find(key);
+  auto it = index_.find(name);
   if (it != index_.end()) return it->second;
   const int index = table_->FieldIndex(name);
-  index_.emplace(std::move(key), index);
+  index_.emplace(std::string(name), index);
   return index;
 }
 

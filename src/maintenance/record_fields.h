@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <functional>
 #include <unordered_map>
 
 #include "runtime/value.h"
@@ -35,7 +36,12 @@ class RecordFields {
   int Index(std::string_view name) const;
 
   runtime::Table* table_;
-  mutable std::unordered_map<std::string, int> index_;
+  // Looked up by the caller's name without building a string each time.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> index_;
 };
 
 // Text helpers the job code shares.

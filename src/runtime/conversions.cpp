@@ -7,6 +7,7 @@
 #include "platform/ascii.h"
 
 namespace serwis::runtime {
+
 namespace {
 
 double Pow10(int n) {
@@ -16,7 +17,36 @@ double Pow10(int n) {
   return std::pow(10.0, n);
 }
 
+// The decimal text of a value that is a whole number of 10^-decimals
+// units, built from that integer; nullopt-like empty result when the value
+// is out of the exactly representable range.
+std::string FixedFromUnits(double value, int decimals) {
+  if (decimals > 9) return {};
+  const double units = value * Pow10(decimals);
+  if (!(std::fabs(units) < 1e15)) return {};
+  long long n = std::llround(units);
+  const bool negative = n < 0;
+  unsigned long long u = negative ? static_cast<unsigned long long>(-n) : static_cast<unsigned long long>(n);
+  char buf[32];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  for (int i = 0; i < decimals; ++i, u /= 10) *--p = static_cast<char>('0' + u % 10);
+  if (decimals > 0) *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (negative) *--p = '-';
+  return std::string(p, end);
+}
+
 std::string Fixed(double value, int decimals) {
+  // Values already rounded to their decimals (every Str) print exactly from
+  // their integer count of units, without the general formatter.
+  if (decimals >= 0 && RoundHalfAway(value, decimals) == value) {
+    std::string s = FixedFromUnits(value, decimals);
+    if (!s.empty()) return s;
+  }
   char buf[512];
   int n = std::snprintf(buf, sizeof buf, "%.*f", decimals < 0 ? 0 : decimals, value);
   if (n < 0 || n >= static_cast<int>(sizeof buf)) return std::string(40, '*');

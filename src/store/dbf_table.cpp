@@ -762,9 +762,9 @@ Status DbfTable::Put(int index, const Value& value) {
   if (index < 0 || index >= FieldCount()) return Status::Invalid("no such field");
   MakeOwnCopy();
   if (!dirty_) {
-    old_keys_.assign(orders_.size(), std::string());
-    if (!appended_)
-      for (size_t i = 0; i < orders_.size(); ++i) RETURN_IF_ERROR(KeyOfState(*orders_[i], &old_keys_[i]));
+    // The record as stored: Commit compares against it and takes the old
+    // index keys from it.
+    if (!appended_) orig_ = rec_;
     dirty_ = true;
   }
   const DbfField& f = header_.fields[size_t(index)];
@@ -832,16 +832,23 @@ Status DbfTable::Commit() {
   dirty_ = false;
   const bool appended = appended_;
   appended_ = false;
+  // A record written back as it was read needs neither the write nor any
+  // index change.
+  if (!appended && rec_ == orig_) return WriteUpdateDate();
   std::uint64_t at = std::uint64_t(header_.header_length) + std::uint64_t(recno_ - 1) * header_.record_length;
   RETURN_IF_ERROR(PWrite(*file_, rec_.data(), rec_.size(), at, path_));
   DropBlock();
-  std::string key;
+  std::string key, old_key;
   for (size_t i = 0; i < orders_.size(); ++i) {
     NtxIndex& ix = *orders_[i]->index;
     RETURN_IF_ERROR(KeyOfState(*orders_[i], &key));
     if (!appended) {
-      if (key == old_keys_[i]) continue;
-      Status s = ix.Remove(old_keys_[i], recno_);
+      cur_ = orig_.data();
+      Status s = KeyOfState(*orders_[i], &old_key);
+      cur_ = rec_.data();
+      RETURN_IF_ERROR(s);
+      if (key == old_key) continue;
+      s = ix.Remove(old_key, recno_);
       if (!s.ok() && s.code() != Status::Code::kNotFound) return s;
     }
     RETURN_IF_ERROR(ix.Insert(key, recno_));
@@ -964,7 +971,6 @@ Status DbfTable::AppendBlank() {
   cur_ = rec_.data();
   dirty_ = true;
   appended_ = true;
-  old_keys_.assign(orders_.size(), std::string());
   if (!own_table && locked_record_ != n)
     return Status::Busy("new record " + std::to_string(n) + " could not be locked");
   return Status::Ok();

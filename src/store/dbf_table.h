@@ -166,7 +166,7 @@ class DbfTable : public runtime::Table {
   std::uint32_t block_first_ = 0, block_count_ = 0;
 
   bool dirty_ = false, appended_ = false, date_written_ = false;
-  std::vector<std::string> old_keys_;
+  std::string orig_;  // the current record as read, while dirty_
   bool file_locked_ = false;
   std::uint32_t locked_record_ = 0;
 

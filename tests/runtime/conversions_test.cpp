@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
+
 namespace serwis::runtime {
 namespace {
 
@@ -28,6 +32,29 @@ TEST(ConversionsTest, Str) {
   }
   EXPECT_EQ(Str(42), "        42");
   EXPECT_EQ(Str(1.5), "      1.50");
+}
+
+// Rounded values print from their integer count of units; the text must be
+// what the general formatter gives for the same rounded value, across
+// magnitudes, signs and decimals (money, costs, rates, large totals).
+TEST(ConversionsTest, StrAgreesWithTheGeneralFormatter) {
+  std::mt19937_64 random(16);
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  for (int decimals = 0; decimals <= 10; ++decimals) {
+    for (int magnitude = 0; magnitude <= 16; ++magnitude) {
+      for (int i = 0; i < 300; ++i) {
+        const double value = mantissa(random) * std::pow(10.0, magnitude);
+        const double rounded = RoundHalfAway(value, decimals);
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
+        std::string want = buf;
+        if (want[0] == '-' && want.find_first_not_of("-0.") == std::string::npos) want.erase(0, 1);
+        const int width = 40;
+        want = std::string(size_t(width) - want.size(), ' ') + want;
+        ASSERT_EQ(Str(value, width, decimals), want) << value << " at " << decimals << " decimals";
+      }
+    }
+  }
 }
 
 TEST(ConversionsTest, TransformPictures) {
