@@ -31,7 +31,7 @@ const std::map<std::string, KindCodes>& KindTable() {
   static const std::map<std::string, KindCodes> kinds = {
       {"FV ", {"R", "S", "O", "FAKTURA VAT", ""}},  {"PZ ", {"P", "Z", "D", "PRZYJECIE", ""}},
       {"MM ", {"M", "D", "F", "PRZESUNIECIE", ""}}, {"RW ", {"R", "D", "F", "ROZCHOD WEWNETRZNY", ""}},
-      {"RWN", {"R", "D", "F", "ROZCHOD STALY", "N"}}};
+      {"RWN", {"R", "D", "F", "ROZCHOD STALY", "N"}}, {"PW ", {"P", "D", "F", "PRZYJECIE WEWNETRZNE", ""}}};
   return kinds;
 }
 
@@ -327,6 +327,54 @@ TEST_F(Recount, StaleTotalsGiveTheSameTablesAndASecondRunChangesNothing) {
   EXPECT_EQ(fresh.Period("as"), items);
   EXPECT_EQ(fresh.Period("dow"), lines);
   EXPECT_EQ(fresh.Period("dowod"), headers);
+}
+
+// The averaged-line mark: an internal receipt on a stock already held
+// takes the item's cost and is marked averaged, so the moving average does
+// not take it in again at its price.
+TEST_F(Recount, InternalReceiptMarkedAveragedLeavesTheCost) {
+  // 1/A: 10 at 2. Internal receipt of 10 at price 5: its cost becomes 2 and
+  // the item stays at 2 (averaging it at 5 would give (10 x 2 + 10 x 5) /
+  // 20 = 3.5); the sale of 4 after it is costed at 2. JAJA.TXT keeps the
+  // value-based cost off, which would hide the moving average.
+  f_.dir().Write("JAJA.TXT", "");
+  Period({Item("1", "A", "10", "2")},
+         {Line("PW ", "       1", "1", "A", "10", "5", "0", "20241105", "F1"),
+          Line("FV ", kFv1, "1", "A", "4", "10", "9.2", "20241106")},
+         {Header("PW ", "       1", "20241105"), Header("FV ", kFv1, "20241106")});
+  Recount_();
+  EXPECT_DOUBLE_EQ(Num(Lines("PW ", "       1")[0], "CENA0"), 2);
+  EXPECT_DOUBLE_EQ(Num(Lines("FV ", kFv1)[0], "CENA0"), 2);
+  const Record a = f_.Item("1", "A");
+  EXPECT_DOUBLE_EQ(Num(a, "ILOSC"), 16);
+  EXPECT_DOUBLE_EQ(Num(a, "CENA0"), 2);
+  EXPECT_DOUBLE_EQ(Num(Lines("PW ", "       1")[0], "UPUST0"), 0);
+}
+
+// In mode "T" a receipt line takes its header's later date, which moves it
+// ahead in the pass's own order, past another receipt: it is met, averaged
+// and counted once.
+TEST_F(Recount, ReceiptMovedAheadByItsHeaderDateCountedOnce) {
+  // 1/A: 10 at 2. Purchase 1 (10 at 5) is dated the 5th, its header the
+  // 20th; purchase 2 (5 at 2) the 10th. Receipts first: (10 x 2 + 10 x 5) /
+  // 20 = 3.5, stock 20; (20 x 3.5 + 5 x 2) / 25 = 3.2, stock 25; the sale
+  // of 4 at 3.2, stock 21. Met twice, purchase 1 would bring stock 31.
+  f_.dir().Write("JAJA.TXT", "");
+  const std::string kPz2 = "       2";
+  Period({Item("1", "A", "10", "2")},
+         {Line("PZ ", kPz1, "1", "A", "10", "5", "11.5", "20241105", "D001"),
+          Line("PZ ", kPz2, "1", "A", "5", "2", "2.3", "20241110", "D001"),
+          Line("FV ", kFv1, "1", "A", "4", "10", "9.2", "20241112")},
+         {Header("PZ ", kPz1, "20241120"), Header("PZ ", kPz2, "20241110"), Header("FV ", kFv1, "20241112")});
+  Setting("J_ZLE_UZGO", "T");
+  Recount_();
+  const Record a = f_.Item("1", "A");
+  EXPECT_DOUBLE_EQ(Num(a, "ILOSC"), 21);
+  EXPECT_DOUBLE_EQ(Num(a, "B_P_I"), 15);
+  EXPECT_DOUBLE_EQ(Num(a, "CENA0"), 3.2);
+  EXPECT_DOUBLE_EQ(Num(Lines("FV ", kFv1)[0], "CENA0"), 3.2);
+  EXPECT_EQ(Lines("PZ ", kPz1)[0].at("DATA"), "20241120");
+  EXPECT_DOUBLE_EQ(Num(Doc("PZ ", kPz1), "NETTO"), 50);
 }
 
 TEST_F(Recount, RefusesWhileAnotherStationWorks) {
