@@ -113,16 +113,6 @@ std::string TYLKO_CYFRY(std::string_view text) {
   return out;
 }
 
-std::string CYFRY(std::string_view text, int limit) {
-  std::string out;
-  for (char c : text) {
-    if (c < '0' || c > '9') continue;
-    out.push_back(c);
-    if (limit > 0 && int(out.size()) >= limit) break;
-  }
-  return out;
-}
-
 std::string ZMIEN_ZN(std::string_view text, char a, char b) {
   std::string out(text);
   for (char& c : out)

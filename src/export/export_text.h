@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/conversions.h"
 #include "runtime/value.h"
 
 namespace serwis::export_ {
@@ -30,8 +31,8 @@ bool ULECZ_ZOREN(std::string_view source, std::string_view target);
 
 // TYLKO_CYFRY: keeps the characters 0-9 and A-Z, in order.
 std::string TYLKO_CYFRY(std::string_view text);
-// CYFRY: keeps the digits; with limit > 0 stops after that many digits.
-std::string CYFRY(std::string_view text, int limit = 0);
+// CYFRY: keeps the digits (shared with the maintenance jobs).
+using runtime::CYFRY;
 // ZMIEN_ZN: every character a replaced by b.
 std::string ZMIEN_ZN(std::string_view text, char a, char b);
 // USUN_ZN: every character occurring in `set` removed.

@@ -104,17 +104,6 @@ bool PISZ_KP_KW() {
   return true;
 }
 
-std::string CYFRY(std::string_view text, int count, int width) {
-  std::string digits;
-  for (char c : text) {
-    if (c < '0' || c > '9') continue;
-    digits += c;
-    if (count > 0 && int(digits.size()) >= count) break;
-  }
-  if (width > 0 && int(digits.size()) < width) digits.resize(size_t(width), ' ');
-  return digits;
-}
-
 std::string C_RANDOM(double n, long long seed) {
   const int width = int(runtime::Str(n, 20, 0).find_first_not_of(' '));
   const int digits = 20 - width;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/conversions.h"
+
 namespace serwis::maintenance {
 
 // A free document number of the kind: `number` when no header of kind +
@@ -29,9 +31,7 @@ void KASUJ_AS_();
 bool CZYT_KP_KW();
 bool PISZ_KP_KW();
 
-// The digits of the text in order; after `count` digits when positive;
-// right-padded with blanks to `width` when positive.
-std::string CYFRY(std::string_view text, int count = 0, int width = 0);
+using runtime::CYFRY;
 
 // A pseudo-random number as text as wide as n is written: s starts at the
 // seconds since midnight, s := (s * 31415621 + 1) mod 100000000, result =

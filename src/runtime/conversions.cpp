@@ -105,6 +105,17 @@ std::string Str(double value) {
   return Str(value, 10, value == std::floor(value) ? 0 : 2);
 }
 
+std::string CYFRY(std::string_view text, int count, int width) {
+  std::string digits;
+  for (char c : text) {
+    if (c < '0' || c > '9') continue;
+    digits += c;
+    if (count > 0 && int(digits.size()) >= count) break;
+  }
+  if (width > 0 && int(digits.size()) < width) digits.resize(size_t(width), ' ');
+  return digits;
+}
+
 double Val(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;

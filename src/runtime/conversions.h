@@ -15,6 +15,10 @@ double RoundHalfAway(double value, int decimals);
 // aligned in width characters; width asterisks when it does not fit. Without
 // a width: 10 characters, and 0 decimals for whole numbers, 2 otherwise.
 std::string Str(double value, int width, int decimals = 0);
+
+// CYFRY: the digits of the text in order; after `count` digits when
+// positive; right-padded with blanks to `width` when positive.
+std::string CYFRY(std::string_view text, int count = 0, int width = 0);
 std::string Str(double value);
 
 // TRANSFORM with the pictures the jobs use: a "9"/"#" template with an
