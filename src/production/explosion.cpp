@@ -33,6 +33,7 @@ struct ProductLine {
 std::vector<ProductLine> DocumentProducts() {
   std::vector<ProductLine> lines;
   runtime::Table* doc = TableIn(kBufferArea);
+  (void)doc->SetOrder(0);
   RecordFields l(doc);
   for (runtime::Status s = doc->GoTop(); s.ok() && !doc->Eof(); s = doc->Skip(1))
     if (!doc->Deleted()) lines.push_back({l.Text("MAG"), l.Text("INDEKS"), l.Text("S_Z"), l.Num("ILOSC")});
@@ -108,6 +109,7 @@ class Explosion {
 // value with the opposite sign.
 void PriceProductLine(const ProductLine& p, double v, ChangeReport& report) {
   runtime::Table* doc = TableIn(kBufferArea);
+  (void)doc->SetOrder(0);
   RecordFields l(doc);
   for (runtime::Status s = doc->GoTop(); s.ok() && !doc->Eof(); s = doc->Skip(1)) {
     if (doc->Deleted() || l.Text("MAG") != p.mag || l.Text("INDEKS") != p.indeks || l.Num("ILOSC") == 0) continue;
@@ -152,7 +154,7 @@ bool ROZLICZ_RTP() {
   runtime::RoutineFrame frame("ROZLICZ_RTP");
   if (!Marker("HURT_RTP.TXT") || !Marker("NOR.DBF") || !Marker("NOR.NTX")) return false;
   if (!ProductionTablesOpen() || TableIn(kBufferArea) == nullptr) return false;
-  AreaKeeper keep({kProductArea, kNormArea, kStockArea, kKindsArea});
+  AreaKeeper keep({kProductArea, kNormArea, kStockArea, kKindsArea, kBufferArea});
   ChangeReport report("ROZLICZ_RTP");
   const std::string doc_rd = PadRight(TextVar("M_RD"), 3);
   const bool in_place = Marker("HURT_RTP.---") && ReadKind(doc_rd).r_p == "P";

@@ -82,6 +82,7 @@ bool AddProductLine(const RecordFields& product, double quantity, ChangeReport& 
     return false;
   }
   RecordFields item = FieldsIn(kStockArea), line = FieldsIn(kBufferArea);
+  (void)line.table()->SetOrder(0);
   runtime::Table* stock = item.table();
   runtime::Table* doc = line.table();
   for (int i = 0; i < doc->FieldCount(); ++i) {
@@ -103,6 +104,7 @@ void Balance(ChangeReport& report) {
   if (total == 0) return;
   runtime::Table* doc = TableIn(kBufferArea);
   RecordFields line(doc);
+  (void)doc->SetOrder(0);
   (void)doc->GoTop();
   if (doc->Eof() || !LockIn(kBufferArea, kRecordWait)) {
     report.Skipped("wartosc pierwszej pozycji dokumentu PW");
@@ -165,7 +167,7 @@ bool MakeReceipt(const std::string& mag, const std::string& indeks, double quant
 bool ZROB_PW_CD(const std::string& mag_in, const std::string& indeks_in, double quantity) {
   runtime::RoutineFrame frame("ZROB_PW_CD");
   if (!ProductionTablesOpen()) return false;
-  AreaKeeper keep({kProductArea, kNormArea, kStockArea, kKindsArea, kHeadersArea});
+  AreaKeeper keep({kProductArea, kNormArea, kStockArea, kKindsArea, kHeadersArea, kBufferArea});
   ChangeReport report("ZROB_PW");
   const std::string saved_rd = TextVar("J_RD");
   SetVar("J_RD", Value(kPw));

@@ -10,7 +10,13 @@ using maintenance::Trim;
 using runtime::NEWROUND;
 using runtime::Value;
 
-runtime::Table* Document() { return TableIn(kBufferArea); }
+// The working document in record order: its index holds the fields the
+// lines are written in (mag+indeks+lp).
+runtime::Table* Document() {
+  runtime::Table* doc = TableIn(kBufferArea);
+  if (doc != nullptr && doc->Order() != 0) (void)doc->SetOrder(0);
+  return doc;
+}
 
 // The working document's line of the stock item mag+indeks, or false.
 bool FindLine(const std::string& mag, const std::string& indeks) {
