@@ -77,10 +77,12 @@ bool FinishStopped(ChangeReport& report) {
 // price, quantity/b.
 bool AddProductLine(const RecordFields& product, double quantity, ChangeReport& report) {
   if (!SeekIn(kStockArea, product.Text("MAG") + product.Text("INDEKS"))) return true;
+  const uint32_t stock_record = TableIn(kStockArea)->RecNo();
   if (!AppendIn(kBufferArea, kRecordWait)) {
     report.Skipped("pozycja wyrobu " + product.Text("MAG") + " " + product.Text("INDEKS"));
     return false;
   }
+  ReturnToStockRecord(stock_record);
   RecordFields item = FieldsIn(kStockArea), line = FieldsIn(kBufferArea);
   (void)line.table()->SetOrder(0);
   runtime::Table* stock = item.table();

@@ -49,6 +49,11 @@ void FillFromStock(const RecordFields& item, const RecordFields& line) {
 
 }  // namespace
 
+void ReturnToStockRecord(uint32_t recno) {
+  runtime::Table* stock = TableIn(kStockArea);
+  if (stock != nullptr && stock->RecNo() != recno) (void)stock->GoTo(recno);
+}
+
 bool PrepareKind(const std::string& rd, const std::string& opis, const std::string& r_p, const std::string& mag,
                  bool take_number, bool renew_text, ChangeReport& report, double* number) {
   RecordFields k = FieldsIn(kKindsArea);
@@ -114,6 +119,7 @@ bool ClearWorkingDocument(ChangeReport& report) {
 double AddMaterial(double q, const std::string& r_p, ChangeReport& report) {
   RecordFields item = FieldsIn(kStockArea), line(Document());
   const std::string mag = item.Text("MAG"), indeks = item.Text("INDEKS");
+  const uint32_t stock_record = item.table()->RecNo();
   if (FindLine(mag, indeks)) {
     if (!LockIn(kBufferArea, kRecordWait)) {
       report.Skipped("ilosc " + mag + " " + indeks + " w dokumencie roboczym");
@@ -124,6 +130,9 @@ double AddMaterial(double q, const std::string& r_p, ChangeReport& report) {
       report.Skipped("pozycja " + mag + " " + indeks + " w dokumencie roboczym");
       return 0;
     }
+    // Walking and appending to the document moved area 2 through the
+    // relation (to the end of file for the new blank line).
+    ReturnToStockRecord(stock_record);
     FillFromStock(item, line);
   }
   const double value = NEWROUND(q * line.Num("CENA0"), 2);

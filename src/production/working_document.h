@@ -3,6 +3,7 @@
 // materials added line by line, the lines finished for posting.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "production/production_support.h"
@@ -25,6 +26,12 @@ KindFields ReadKind(const std::string& rd);
 
 // Recreates the working document empty (under its file lock).
 bool ClearWorkingDocument(ChangeReport& report);
+
+// The opening relates the working document to the stock table, so every
+// move of area 4 re-seeks area 2 to the line it lands on (end of file on a
+// new blank line). A routine that reads a stock record after moving the
+// document goes back to the record it had first.
+void ReturnToStockRecord(uint32_t recno);
 
 // ADD_SUR_DD: q of the stock item positioned in area 2 added to its line of
 // the working document (appended from the stock record when missing). On

@@ -76,7 +76,7 @@ const std::string kTenBreads = "{ENTER}{CTRL_Y}CHLEB{ENTER}{CTRL_Y}10{ENTER}T";
 
 // Disabled until the material lines of the working document are filled
 // from the stock record (they come out blank; see the branch report).
-TEST_F(ProductionDocuments, DISABLED_InternalReceiptBalancesToZero) {
+TEST_F(ProductionDocuments, InternalReceiptBalancesToZero) {
   Bakery();
   Run("ZROB_PW", kTenBreads);
   ExpectReceiptOfTenBreads(f_);
