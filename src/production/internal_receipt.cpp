@@ -1,5 +1,7 @@
 #include "production/internal_receipt.h"
 
+#include <vector>
+
 #include "maintenance/rep_dow_with_d.h"
 #include "platform/durable_file.h"
 #include "platform/paths.h"
@@ -28,17 +30,49 @@ using runtime::Value;
 
 const std::string kPw = "PW ";
 
-// Present while a filled receipt waits in the working document to be
-// posted: the next run posts it (or finishes its posting) instead of making
-// another one.
-std::string MarkerName() { return "rob\\zrob_pw" + Station2() + ".txt"; }
+// Present from the moment a receipt is filled until its posting is done:
+// the product, the quantity, the date and the number the receipt took. The
+// index rebuild that follows a stopped run empties the "rob" folder, so the
+// marker lives in the data folder; the working document itself may be gone
+// and is then made again from the marker under the same number.
+std::string MarkerName() { return "zrob_pw" + Station2() + ".txt"; }
 
-// The posting's inputs of a receipt dated `date` in warehouse `mag`.
-void ReceiptInputs(const std::string& mag, runtime::Date date) {
+struct Pending {
+  std::string mag, indeks, nrd;
+  double quantity = 0;
+  runtime::Date date;
+};
+
+bool WriteMarker(const Pending& p) {
+  const std::string text = p.mag + p.indeks + "|" + runtime::Str(p.quantity, 12, 3) + "|" + runtime::Dtos(p.date) +
+                           "|" + p.nrd + "\r\n";
+  return platform::replace_file(MarkerName(), text).ok();
+}
+
+bool ReadMarker(Pending* p) {
+  std::string text;
+  if (!platform::read_file(MarkerName(), &text)) return false;
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t bar; (bar = text.find('|', from)) != std::string::npos; from = bar + 1)
+    parts.push_back(text.substr(from, bar - from));
+  parts.push_back(text.substr(from));
+  if (parts.size() != 4 || parts[0].size() != 9) return false;
+  p->mag = parts[0].substr(0, 1);
+  p->indeks = parts[0].substr(1, 8);
+  p->quantity = runtime::Val(parts[1]);
+  p->date = runtime::Stod(Trim(parts[2]));
+  p->nrd = runtime::Str(runtime::Val(parts[3]), 8);
+  return p->quantity > 0 && runtime::Val(p->nrd) > 0;
+}
+
+// The posting's inputs of receipt `nrd` dated `date` in warehouse `mag`:
+// the number taken by the receipt is kept by the posting (DRUK_F).
+void ReceiptInputs(const std::string& mag, runtime::Date date, const std::string& nrd) {
   SetVar("M_RD", Value(kPw));
-  SetVar("M_NRD", Value(std::string(8, ' ')));
+  SetVar("M_NRD", Value(nrd));
   SetVar("KLUCZ", Value(0));
-  SetVar("DRUK_F", Value(false));
+  SetVar("DRUK_F", Value(true));
   SetVar("M_DATA", Value(date));
   SetVar("M_MAG", Value(mag));
   SetVar("M_ODB", Value(std::string(8, ' ')));
@@ -52,9 +86,9 @@ void ReceiptInputs(const std::string& mag, runtime::Date date) {
 }
 
 // Posts what the working document holds, then empties it and drops the
-// marker. The posting finishes a posting a stop cut short first.
-bool Post(const std::string& mag, runtime::Date date, ChangeReport& report) {
-  ReceiptInputs(mag, date);
+// marker.
+bool Post(const Pending& p, ChangeReport& report) {
+  ReceiptInputs(p.mag, p.date, p.nrd);
   const bool posted = maintenance::REP_DOW_WITH_D();
   platform::stop_point("ZROB_PW:posted");
   if (posted) (void)ClearWorkingDocument(report);
@@ -62,15 +96,12 @@ bool Post(const std::string& mag, runtime::Date date, ChangeReport& report) {
   return posted;
 }
 
-// A receipt left by a stopped run: posted (or its posting finished).
-bool FinishStopped(ChangeReport& report) {
-  ui::OKNO_("Dokanczam przerwane przyjecie PW", 1.0);
-  runtime::Table* doc = TableIn(kBufferArea);
-  RecordFields line(doc);
-  (void)doc->GoTop();
-  const std::string mag = doc->Eof() ? "1" : line.Text("MAG");
-  const runtime::Date date = doc->Eof() ? runtime::dvar("M_DATA") : line.Date("DATA");
-  return Post(mag, date, report);
+// The document header of receipt `nrd`, once its posting has written it.
+bool Posted(const std::string& nrd) {
+  runtime::Table* headers = TableIn(kHeadersArea);
+  if (headers == nullptr) return false;
+  (void)headers->SetOrder(1);
+  return SeekIn(kHeadersArea, kPw + nrd);
 }
 
 // The product's own line: its stock record's character fields, cost as
@@ -123,7 +154,11 @@ void Balance(ChangeReport& report) {
 
 bool Printed(const KindFields& kind) { return !Marker("KELNER.TXT") && !Contains(kind.opis, "-DRUK"); }
 
-bool MakeReceipt(const std::string& mag, const std::string& indeks, double quantity, ChangeReport& report) {
+// Fills the working document with the receipt of `quantity` of the product
+// and posts it. A blank `nrd` takes the next number of the kind; a receipt
+// made again after a stop keeps the number it had.
+bool MakeReceipt(const std::string& mag, const std::string& indeks, double quantity, runtime::Date date,
+                 std::string nrd, ChangeReport& report) {
   runtime::Table* products = TableIn(kProductArea);
   (void)products->SetOrder(1);
   if (!SeekIn(kProductArea, mag + indeks)) {
@@ -131,7 +166,10 @@ bool MakeReceipt(const std::string& mag, const std::string& indeks, double quant
     return false;
   }
   RecordFields product(products), norm = FieldsIn(kNormArea);
-  if (!PrepareKind(kPw, "PRZYJECIE WYROBOW [RTP]", "P", "1", false, false, report)) return false;
+  const bool take_number = Trim(nrd).empty();
+  double number = 0;
+  if (!PrepareKind(kPw, "PRZYJECIE WYROBOW [RTP]", "P", "1", take_number, false, report, &number)) return false;
+  if (take_number) nrd = runtime::Str(number, 8);
   const KindFields kind = ReadKind(kPw);
   if (!ClearWorkingDocument(report)) return false;
   (void)TableIn(kStockArea)->SetOrder(1);
@@ -145,8 +183,7 @@ bool MakeReceipt(const std::string& mag, const std::string& indeks, double quant
       continue;
     (void)AddMaterial(NEWROUND(quantity * norm.Num("NORMA") / b, 3), kind.r_p, report);
   }
-  const runtime::Date date = runtime::dvar("M_DATA");
-  FinishLines({kind, std::string(8, ' '), date, 3, false}, report);
+  FinishLines({kind, nrd, date, 3, false}, report);
   Balance(report);
   if (!report.complete()) {
     // A receipt missing lines is not posted; the working document is left
@@ -154,14 +191,38 @@ bool MakeReceipt(const std::string& mag, const std::string& indeks, double quant
     ui::OKNO_("Przyjecie PW niepelne - nie zaksiegowane", 3.0);
     return false;
   }
-  (void)store::CopyTo(*store::DbfAt(kBufferArea), "rob\\xx" + Station2());
-  if (Printed(kind) && runtime::HasRoutine("DOWOD_MM")) (void)runtime::CallByName("DOWOD_MM", {});
-  if (!platform::replace_file(MarkerName(), mag + indeks + " " + runtime::Str(quantity, 12, 3) + "\r\n").ok()) {
+  const Pending pending{mag, indeks, nrd, quantity, date};
+  if (!WriteMarker(pending)) {
     report.Skipped("znacznik przyjecia " + MarkerName());
     return false;
   }
+  (void)store::CopyTo(*store::DbfAt(kBufferArea), "rob\\xx" + Station2());
+  if (Printed(kind) && runtime::HasRoutine("DOWOD_MM")) (void)runtime::CallByName("DOWOD_MM", {});
   platform::stop_point("ZROB_PW:filled");
-  return Post(product.Text("MAG"), date, report);
+  return Post(pending, report);
+}
+
+// A receipt a stopped run left: a posting the stop cut short is finished
+// from its journal; a receipt whose posting never wrote its header is made
+// again under its number and posted.
+bool FinishStopped(ChangeReport& report) {
+  ui::OKNO_("Dokanczam przerwane przyjecie PW", 1.0);
+  Pending p;
+  if (!ReadMarker(&p)) {
+    runtime::AppendErrorLog("znacznik " + MarkerName() + " nieczytelny - usuniety", "ZROB_PW");
+    (void)platform::delete_file(MarkerName());
+    return false;
+  }
+  // With the working document empty the posting only finishes what a stop
+  // cut short.
+  if (!ClearWorkingDocument(report)) return false;
+  ReceiptInputs(p.mag, p.date, p.nrd);
+  if (!maintenance::REP_DOW_WITH_D()) return false;
+  if (Posted(p.nrd)) {
+    (void)platform::delete_file(MarkerName());
+    return true;
+  }
+  return MakeReceipt(p.mag, p.indeks, p.quantity, p.date, p.nrd, report);
 }
 
 }  // namespace
@@ -177,7 +238,7 @@ bool ZROB_PW_CD(const std::string& mag_in, const std::string& indeks_in, double 
   if (store::FILE_X(MarkerName())) {
     ok = FinishStopped(report);
   } else {
-    ok = MakeReceipt(PadRight(mag_in, 1), PadRight(indeks_in, 8), quantity, report);
+    ok = MakeReceipt(PadRight(mag_in, 1), PadRight(indeks_in, 8), quantity, runtime::dvar("M_DATA"), "", report);
   }
   SetVar("J_RD", Value(saved_rd));
   return ok && report.complete();

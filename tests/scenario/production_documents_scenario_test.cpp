@@ -70,12 +70,11 @@ void ExpectReceiptOfTenBreads(ProductionFolder& f) {
   EXPECT_DOUBLE_EQ(Num(f.f().Item("1", "MAKA"), "ILOSC"), 80);
   EXPECT_DOUBLE_EQ(Num(f.f().Item("1", "DROZDZE"), "ILOSC"), 9);
   EXPECT_TRUE(ReadRecords(f.P("rob/d01.dbf")).empty());
+  EXPECT_FALSE(f.f().dir().Exists("zrob_pw01.txt")) << "the receipt's marker outlives its posting";
 }
 
 const std::string kTenBreads = "{ENTER}{CTRL_Y}CHLEB{ENTER}{CTRL_Y}10{ENTER}T";
 
-// Disabled until the material lines of the working document are filled
-// from the stock record (they come out blank; see the branch report).
 TEST_F(ProductionDocuments, InternalReceiptBalancesToZero) {
   Bakery();
   Run("ZROB_PW", kTenBreads);
@@ -83,22 +82,23 @@ TEST_F(ProductionDocuments, InternalReceiptBalancesToZero) {
 }
 
 // A run stopped at each moment of the receipt, then run again with the
-// same answers: one document, the stock moved once.
-// Disabled until the material lines of the working document are filled
-// from the stock record (they come out blank; see the branch report).
-TEST_F(ProductionDocuments, DISABLED_StoppedReceiptIsFinishedOnceByTheRerun) {
+// same answers: one document, the stock moved once. The rebuild after the
+// stop empties the "rob" folder, so the receipt may have to be made again.
+TEST_F(ProductionDocuments, StoppedReceiptIsFinishedOnceByTheRerun) {
   int n = 0;
   for (const char* stop : {"ZROB_PW:filled", "REP_DOW_WITH_D:journal", "REP_DOW_WITH_D:numbered",
                            "REP_DOW_WITH_D:committed", "REP_DOW_WITH_D:cleared", "ZROB_PW:posted"}) {
     SCOPED_TRACE(stop);
     ProductionFolder f("production_doc_stop_" + std::to_string(++n));
     MakeBakery(f);
-    RunSpec spec{{"ZROB_PW"}};
+    RunSpec spec;
+    spec.args = {"ZROB_PW"};
     spec.keys = kTenBreads;
     spec.env["SERWIS_TEST_STOP_AT"] = stop;
     const StoppedRun stopped = RunProgramWith(f.f().dir(), spec);
     EXPECT_TRUE(stopped.killed) << "never reached " << stop;
     const RunResult again = RunProgram(f.f().dir(), {"ZROB_PW"}, "serwis", kTenBreads);
+
     EXPECT_EQ(again.exit_code, 0) << again.screen << f.f().dir().Read("error.log");
     ExpectReceiptOfTenBreads(f);
   }
@@ -107,9 +107,7 @@ TEST_F(ProductionDocuments, DISABLED_StoppedReceiptIsFinishedOnceByTheRerun) {
 // The working document holds 24 buns and 10 breads. Buns (batch 12):
 // flour 24 x 3 / 12 = 6, yeast 0.24; breads: flour 20, yeast 1. One RT:
 // flour 26 (52.00), yeast 1.24 (6.20), both reserved in the stock.
-// Disabled until the material lines of the working document are filled
-// from the stock record (they come out blank; see the branch report).
-TEST_F(ProductionDocuments, DISABLED_ExplosionTurnsTheProductsIntoOneIssueOfMaterials) {
+TEST_F(ProductionDocuments, ExplosionTurnsTheProductsIntoOneIssueOfMaterials) {
   Bakery();
   f_.f().Buffer({BufferLine("FV ", "1", "BULKA", "24", "1", "0", "N", "0"),
                  BufferLine("FV ", "1", "CHLEB", "10", "4", "3", "N", "0")});
@@ -124,7 +122,7 @@ TEST_F(ProductionDocuments, DISABLED_ExplosionTurnsTheProductsIntoOneIssueOfMate
   EXPECT_DOUBLE_EQ(Num(*yeast, "ILOSC"), 1.24);
   EXPECT_DOUBLE_EQ(Num(*yeast, "WARTOSC"), 6.2);
   EXPECT_EQ(flour->at("RD"), "RT");
-  EXPECT_EQ(flour->at("NRD"), "1");
+  EXPECT_EQ(flour->at("NRD"), "       1");
   EXPECT_EQ(flour->at("R_P"), "R");
   EXPECT_DOUBLE_EQ(Num(f_.f().Item("1", "MAKA"), "REZERWA0"), 26);
   EXPECT_DOUBLE_EQ(Num(f_.f().Item("1", "DROZDZE"), "REZERWA0"), 1.24);
@@ -133,18 +131,20 @@ TEST_F(ProductionDocuments, DISABLED_ExplosionTurnsTheProductsIntoOneIssueOfMate
 
 // A document of the cake alone explodes into nothing: the RT number taken
 // (7 -> 8) is given back.
-// Disabled until the material lines of the working document are filled
-// from the stock record (they come out blank; see the branch report).
-TEST_F(ProductionDocuments, DISABLED_EmptyExplosionReturnsItsNumber) {
+TEST_F(ProductionDocuments, EmptyExplosionReturnsItsNumber) {
   Bakery();
   Records kinds = f_.f().Period("slow");
   kinds.push_back({{"RD", "RT "}, {"OPIS", "RT"}, {"R_P", "R"}, {"S_Z", "D"}, {"KTO", "F"}, {"NRD", "7"}});
   f_.Write("24/11/slow.dbf", kinds);
+  Run("3", "");  // the dictionary's index rebuilt over the added kind
   f_.f().Buffer({BufferLine("FV ", "1", "CIASTO", "3", "1", "0", "N", "0")});
   Run("ROZLICZ_RTP", "");
   EXPECT_TRUE(ReadRecords(f_.P("rob/d01.dbf")).empty());
-  for (const Record& k : f_.f().Period("slow"))
-    if (k.at("RD") == "RT") EXPECT_EQ(k.at("NRD"), "7");
+  for (const Record& k : f_.f().Period("slow")) {
+    if (k.at("RD") == "RT") {
+      EXPECT_EQ(k.at("NRD"), "       7");
+    }
+  }
 }
 
 // 24 buns need flour 6 and yeast 0.24 (batch 12: 3 and 0.12 per 12); 100
@@ -183,17 +183,20 @@ TEST_F(ProductionDocuments, NormsCopiedOntoAnExistingProductReplaceItsLines) {
 // Another station holds the bread's stock record: its marking is skipped,
 // reported on the screen and in error.log, the run ends incomplete; the
 // bun is still marked.
-// Disabled until the material lines of the working document are filled
-// from the stock record (they come out blank; see the branch report).
-TEST_F(ProductionDocuments, DISABLED_LockedRecordIsReportedAndTheRunIncomplete) {
+TEST_F(ProductionDocuments, LockedRecordIsReportedAndTheRunIncomplete) {
   Bakery();
   {
     auto stock = Hold(f_.P("24/11/as.dbf"), false);
-    ASSERT_TRUE(stock->GoTo(3).ok());
-    ASSERT_EQ(stock->Get(stock->FieldIndex("INDEKS")).str().substr(0, 5), "CHLEB");
+    const int indeks = stock->FieldIndex("INDEKS");
+    bool found = false;
+    for (uint32_t r = 1; !found && r <= stock->RecCount(); ++r)
+      found = stock->GoTo(r).ok() && stock->Get(indeks).str().substr(0, 5) == "CHLEB";
+    ASSERT_TRUE(found) << "no stock record of the bread";
     ASSERT_TRUE(stock->LockRecord().ok());
-    const RunResult r = Run("ZROB_RTP_W", "", 3);
-    EXPECT_NE(r.screen.find("Nie zapisano"), std::string::npos) << r.screen;
+    Run("ZROB_RTP_W", "", 3);
+    // The windows shown on the screen are recorded in serwis.log.
+    const std::string shown = f_.f().dir().Read("serwis.log");
+    EXPECT_NE(shown.find("Nie zapisano (rekord zajety): podgrupa 1 CHLEB"), std::string::npos) << shown;
   }
   EXPECT_NE(f_.f().dir().Read("error.log").find("podgrupa 1 CHLEB"), std::string::npos)
       << f_.f().dir().Read("error.log");
