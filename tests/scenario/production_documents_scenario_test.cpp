@@ -215,5 +215,43 @@ TEST_F(ProductionDocuments, RecountMarksProductsOnlyWithItsMarker) {
   EXPECT_EQ(f_.f().Item("1", "MAKA").at("PODGRUPA"), "");
 }
 
+// The norm lines of the bread summed by material.
+std::map<std::string, std::pair<int, double>> BreadNorms(ProductionFolder& f) {
+  std::map<std::string, std::pair<int, double>> by;
+  for (const Record& n : f.Table("nor.dbf"))
+    if (n.at("INDEKS") == "CHLEB") {
+      ++by[n.at("INDEKSS")].first;
+      by[n.at("INDEKSS")].second += Num(n, "NORMA");
+    }
+  return by;
+}
+
+// A "3" start merges the bread's two flour lines (2 + 0.5) into one of 2.5
+// and drops the lines of a product WYR does not know; a start stopped
+// after the merged copy is written leaves NOR as it was, and the next
+// start merges it once.
+TEST(ProductionNormMerge, DuplicateNormsMergeOnceAcrossAStop) {
+  ProductionFolder f("production_norm_merge");
+  MakeBakery(f);
+  const Records norms = {NormRow("CHLEB", "MAKA", "2"), NormRow("CHLEB", "DROZDZE", "0.1"),
+                         NormRow("CHLEB", "MAKA", "0.5"), NormRow("STARY", "MAKA", "1")};
+  const std::map<std::string, std::pair<int, double>> merged = {{"DROZDZE", {1, 0.1}}, {"MAKA", {1, 2.5}}};
+  f.Write("nor.dbf", norms);
+  RunSpec spec;
+  spec.args = {"3"};
+  spec.env["SERWIS_TEST_STOP_AT"] = "INIT_NTX_RTP:merged";
+  EXPECT_TRUE(RunProgramWith(f.f().dir(), spec).killed) << "never reached the merge";
+  EXPECT_EQ(f.Table("nor.dbf").size(), 4u) << "NOR changed before the merged copy replaced it";
+  EXPECT_EQ(BreadNorms(f)["MAKA"], std::make_pair(2, 2.5));
+  const RunResult r = RunProgram(f.f().dir(), {"3"});
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_EQ(BreadNorms(f), merged);
+  for (const Record& n : f.Table("nor.dbf")) EXPECT_NE(n.at("INDEKS"), "STARY");
+  // Merging again changes nothing.
+  EXPECT_EQ(RunProgram(f.f().dir(), {"3"}).exit_code, 0);
+  EXPECT_EQ(BreadNorms(f), merged);
+  EXPECT_EQ(f.Table("nor.dbf").size(), 2u);
+}
+
 }  // namespace
 }  // namespace serwis::scenario
