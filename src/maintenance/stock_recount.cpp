@@ -114,13 +114,21 @@ void Bind(Recount& r) {
   for (int area : {kStockArea, kHeadersArea, kKindsArea}) (void)areas.TableAt(area)->SetOrder(1);
 }
 
+// Products are marked in the stock (subgroup "W") only where the firm asks
+// for it ("RTP_W.TXT"), keeps norms with their index and the stock table
+// has the subgroup field.
+bool ProductsMarked(const Recount& r) {
+  return store::FILE_X("RTP_W.TXT") && store::FILE_X("NOR.DBF") && store::FILE_X("NOR.NTX") &&
+         r.as.Of("PODGRUPA") >= 0;
+}
+
 // The balances the pass sequence starts from: items from the opening
 // balance, header totals zeroed, the production items cleared.
 void PrepareBalances(const Recount& r) {
   Progress("BO miesiaca na as");
   store::PrepareStockBalances(*store::DbfAt(kStockArea), store::KeepCostAtOpening(r.hh));
   store::ZeroHeaderTotals(*store::DbfAt(kHeadersArea));
-  if (runtime::HasRoutine("ZROB_RTP_W")) (void)runtime::CallByName("ZROB_RTP_W", {});
+  if (ProductsMarked(r) && runtime::HasRoutine("ZROB_RTP_W")) (void)runtime::CallByName("ZROB_RTP_W", {});
 }
 
 // The lines' own orders after a pass read in the temporary order.

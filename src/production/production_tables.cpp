@@ -1,15 +1,21 @@
 #include "production/production_tables.h"
 
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "opening/catalog_context.h"
 #include "opening/catalog_layout.h"
 #include "opening/table_steps.h"
 #include "platform/durable_file.h"
 #include "platform/paths.h"
+#include "platform/test_stop.h"
 #include "production/costing.h"
 #include "production/production_support.h"
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
 #include "store/net_routines.h"
+#include "store/table_utilities.h"
 #include "ui/message_window.h"
 
 namespace serwis::production {
@@ -59,48 +65,73 @@ bool MaintainProducts() {
 }
 
 // Duplicate lines of one product and material become one line carrying
-// their summed norm; lines of products missing from WYR are deleted (never
-// while WYR is empty, which would take every norm with it).
-void MergeDuplicateNorms() {
+// their summed norm (the first line of the run, in record order); lines of
+// products missing from WYR are dropped (never while WYR is empty, which
+// would take every norm with it). The merged lines are written into a copy
+// that replaces NOR.DBF in one rename, so a stop leaves either the old
+// table or the merged one, never a norm counted twice. False when the
+// table could not be replaced and reopened.
+bool MergeDuplicateNorms() {
   store::DbfTable* nor = sd::TableIn(kNormArea);
-  const std::string temp = "rob\\nor_m" + Station2();
-  if (!nor->CreateIndex(sd::IndexPath(temp), "mag+indeks+mags+indekss").ok()) return;
   RecordFields n(nor);
-  std::string run_key;
-  uint32_t first = 0;
-  for (runtime::Status s = nor->GoTop(); s.ok() && !nor->Eof();) {
-    const std::string key = n.Text("MAG") + n.Text("INDEKS") + n.Text("MAGS") + n.Text("INDEKSS");
-    if (key != run_key || first == 0) {
-      run_key = key;
-      first = nor->RecNo();
-      s = nor->Skip(1);
-      continue;
-    }
-    const double norma = n.Num("NORMA");
-    const uint32_t dup = nor->RecNo();
-    s = nor->Skip(1);
-    const uint32_t next = nor->RecNo();
-    (void)nor->GoTo(first);
-    n.Put("NORMA", Value(n.Num("NORMA") + norma));
-    (void)nor->GoTo(dup);
-    (void)nor->Delete();
-    (void)nor->GoTo(next);
-  }
   store::DbfTable* wyr = sd::TableIn(kProductArea);
   (void)wyr->GoTop();
-  if (!wyr->Eof()) {
-    for (runtime::Status s = nor->GoTop(); s.ok() && !nor->Eof(); s = nor->Skip(1))
-      if (!SeekIn(kProductArea, n.Text("MAG") + n.Text("INDEKS"))) (void)nor->Delete();
+  const bool products_known = !wyr->Eof();
+  const int norma = nor->FieldIndex("NORMA");
+  std::vector<std::vector<Value>> lines;
+  std::map<std::string, size_t> first_of;
+  bool changed = false;
+  for (runtime::Status s = nor->GoTop(); s.ok() && !nor->Eof(); s = nor->Skip(1)) {
+    if (nor->Deleted()) continue;
+    if (products_known && !SeekIn(kProductArea, n.Text("MAG") + n.Text("INDEKS"))) {
+      changed = true;
+      continue;
+    }
+    const std::string key = n.Text("MAG") + n.Text("INDEKS") + n.Text("MAGS") + n.Text("INDEKSS");
+    auto [it, added] = first_of.try_emplace(key, lines.size());
+    if (!added) {
+      std::vector<Value>& first = lines[it->second];
+      first[size_t(norma)] = Value(first[size_t(norma)].num() + n.Num("NORMA"));
+      changed = true;
+      continue;
+    }
+    std::vector<Value> line;
+    for (int i = 0; i < nor->FieldCount(); ++i) line.push_back(nor->Get(i));
+    lines.push_back(std::move(line));
   }
-  nor->CloseIndexes();
-  (void)platform::delete_file(temp + ".ntx");
+  if (!changed) return true;
+  const std::string merged = "nor_m" + Station2();
+  (void)platform::delete_file(merged + ".dbf");
+  runtime::Status s = store::CopyTo(*nor, sd::TablePath(merged), ".F.");
+  std::unique_ptr<store::DbfTable> copy;
+  if (s.ok()) s = store::DbfTable::Open(sd::TablePath(merged), true, &copy);
+  for (size_t r = 0; s.ok() && r < lines.size(); ++r) {
+    s = copy->AppendBlank();
+    for (int i = 0; s.ok() && i < copy->FieldCount(); ++i) s = copy->Put(i, lines[r][size_t(i)]);
+  }
+  if (s.ok()) s = copy->Close();
+  copy.reset();
+  if (s.ok()) s = platform::sync_file(merged + ".dbf");
+  if (!s.ok()) {
+    runtime::AppendErrorLog("laczenie norm: " + s.message(), "INIT_NTX_RTP");
+    (void)platform::delete_file(merged + ".dbf");
+    return true;  // NOR.DBF is as it was
+  }
+  runtime::WorkAreas::Global().Close(kNormArea);
+  platform::stop_point("INIT_NTX_RTP:merged");
+  s = platform::rename_file(merged + ".dbf", "nor.dbf");
+  if (!s.ok()) {
+    runtime::AppendErrorLog("laczenie norm: " + s.message(), "INIT_NTX_RTP");
+    (void)platform::delete_file(merged + ".dbf");
+  }
+  return OpenAlone(kNormArea, "nor");
 }
 
 bool MaintainNorms() {
   if (!store::FILE_X("NOR.DBF") && !TWORZ_NOR()) return false;
   if (!OpenAlone(kNormArea, "nor")) return false;
   const bool dimension = DimensionVariant();
-  if (RebuildStart() && !dimension) MergeDuplicateNorms();
+  if (RebuildStart() && !dimension && !MergeDuplicateNorms()) return false;
   store::DbfTable* nor = sd::TableIn(kNormArea);
   if (!sd::HasField(*nor, "CENA0") || !sd::HasField(*nor, "LP") || RebuildStart() ||
       (dimension && !sd::HasField(*nor, "UPUST0")))

@@ -5,6 +5,7 @@
 #include "maintenance/rep_dow_with_d.h"
 #include "production/production_support.h"
 #include "production/settlement.h"
+#include "production/working_document.h"
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
@@ -67,35 +68,6 @@ bool AlreadyMade(const DocumentKind& kind) {
   return found;
 }
 
-// The kind in the dictionary: added when missing, else its text renewed
-// and its re-pricing switched off. The posting takes the number.
-bool PrepareKind(const DocumentKind& kind, const std::string& mag, ChangeReport& report) {
-  RecordFields k = FieldsIn(kKindsArea);
-  (void)TableIn(kKindsArea)->SetOrder(1);
-  if (SeekIn(kKindsArea, kind.rd)) {
-    if (!LockIn(kKindsArea, kKindWait)) {
-      report.Skipped("rodzaj " + kind.rd + " w slowniku");
-      return false;
-    }
-  } else {
-    if (!AppendIn(kKindsArea, kKindWait)) {
-      report.Skipped("nowy rodzaj " + kind.rd + " w slowniku");
-      return false;
-    }
-    k.Put("RD", Value(kind.rd));
-    k.Put("R_P", Value(kind.r_p));
-    k.Put("S_Z", Value("D"));
-    k.Put("CUV", Value("C"));
-    k.Put("NRD", Value(0));
-    k.Put("KTO", Value("F"));
-    k.Put("MAG", Value(mag));
-  }
-  k.Put("OPIS", Value(kind.opis));
-  k.Put("UZGODNIC", Value("N"));
-  ReleaseIn(kKindsArea);
-  return true;
-}
-
 // The buffer's lines; its other fields come from the stock item.
 bool FillBuffer(const DocumentKind& kind, const std::vector<Line>& lines, ChangeReport& report) {
   runtime::Table* buffer = TableIn(kBufferArea);
@@ -150,7 +122,7 @@ bool Generate(const DocumentKind& kind, const std::vector<Line>& lines) {
     return false;
   AreaKeeper keep({kStockArea, kHeadersArea, kKindsArea, kBufferArea});
   ChangeReport report(routine);
-  if (!PrepareKind(kind, lines.front().mag, report) || !FillBuffer(kind, lines, report)) return false;
+  if (!PrepareKind(kind.rd, kind.opis, kind.r_p, lines.front().mag, false, true, report) || !FillBuffer(kind, lines, report)) return false;
   const std::string range = runtime::Dtoc(From()) + "-" + runtime::Dtoc(To());
   SetVar("M_RD", Value(kind.rd));
   SetVar("M_NRD", Value(std::string(8, ' ')));

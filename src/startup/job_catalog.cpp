@@ -92,6 +92,9 @@ const std::vector<JobInfo>& JobCatalog() {
       {"AKT_WYR_AS", kProduction, "products added for the stock items of a warehouse", ""},
       {"AKT_WYR_23456789", kProduction, "warehouse 1 completed from the other warehouses' products", ""},
       {"ZROB_PW", kProduction, "internal receipt of a product with its materials issued", ""},
+      {"ROZLICZ_RTP", kProduction, "the station's working document exploded into its raw materials (RT)", ""},
+      {"NA_ILE_STARCZY", kProduction, "how many batches of a product the stock allows", ""},
+      {"NOR_KOPIA", kProduction, "norms of one product copied to another", ""},
       {"ZROB_RTP_W", kProduction, "products with norms marked in the stock (subgroup W)", ""},
       {"WZ_KELNER", kProduction, "till sales imported from the folder pelmo", ""},
 
