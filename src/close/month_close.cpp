@@ -355,7 +355,7 @@ bool OpenNewPeriod() {
 bool RebuildNewPeriod(Close& c) {
   SetVar("KOREKTA__AS", Value(false));
   for (int a = 2; a <= runtime::WorkAreas::kMaxArea; ++a) runtime::WorkAreas::Global().Close(a);
-  if (!store::INIT_NTX("BEZ_INIT_DBF")) return false;
+  if (!store::INIT_NTX("BEZ_INIT_DBF") || !store::INDEX_CONTRACTOR_LISTS()) return false;
   if (c.Existed("as") || Setting("J_WZ_PRZEN") == "T") {
     if (!OpenNewPeriod()) return false;
     return store::RunRecountPasses(store::RebuildRecountPasses());
@@ -556,7 +556,7 @@ bool M_CLOSE_FA_N() {
       {"period", [](Close& c) { return PutFirm([&](const RecordFields& f) { f.Put("BMR", Value(c.next.Bmr())); }); }},
       {"rebuilt", [](Close&) {
          for (int a = 2; a <= runtime::WorkAreas::kMaxArea; ++a) runtime::WorkAreas::Global().Close(a);
-         return store::INIT_NTX("BEZ_INIT_DBF");
+         return store::INIT_NTX("BEZ_INIT_DBF") && store::INDEX_CONTRACTOR_LISTS();
        }},
       {"settled", RebuildSettlements},
   };

@@ -71,7 +71,7 @@ class MonthClose : public ::testing::Test {
   RunResult Close(int expected_exit = 0) {
     // Confirmation and the pruning question answered "T".
     RunResult r = RunProgram(f_.dir(), {"M_CLOSE"}, "serwis", "TT");
-    EXPECT_EQ(r.exit_code, expected_exit) << r.screen << f_.dir().Read("error.log");
+    EXPECT_EQ(r.exit_code, expected_exit) << r.screen << f_.dir().Read("error.log") << f_.dir().Read("serwis.log");
     return r;
   }
   Records Table(const std::string& name) const { return ReadRecords(f_.P(name)); }
@@ -85,8 +85,7 @@ const Record* Find(const Records& rs, const std::string& field, const std::strin
   return nullptr;
 }
 
-// Disabled until the close's index rebuild of the new period passes (work in progress).
-TEST_F(MonthClose, DISABLED_OrdinaryMonthCarriesItemsNotesAndBalances) {
+TEST_F(MonthClose, OrdinaryMonthCarriesItemsNotesAndBalances) {
   Month();
   Close();
   EXPECT_EQ(ReadRecords(f_.P("firma.dbf"))[0].at("BMR"), "12.24");
@@ -101,20 +100,23 @@ TEST_F(MonthClose, DISABLED_OrdinaryMonthCarriesItemsNotesAndBalances) {
   // the new one (recount): 7 + 2 - 2.
   EXPECT_DOUBLE_EQ(Num(*a, "B_BO_I"), 9);
   EXPECT_DOUBLE_EQ(Num(*a, "ILOSC"), 7);
-  const Record* closed_a = Find(Table("24/11/as.dbf"), "INDEKS", "A");
+  const Records closed_items = Table("24/11/as.dbf");
+  const Record* closed_a = Find(closed_items, "INDEKS", "A");
   ASSERT_NE(closed_a, nullptr);
   EXPECT_DOUBLE_EQ(Num(*closed_a, "ILOSC"), 9);
   // The note moved: gone from November, in December dated the 1st.
   EXPECT_EQ(Find(Table("24/11/dowod.dbf"), "RD", "WZ"), nullptr);
   EXPECT_EQ(Find(Table("24/11/dow.dbf"), "RD", "WZ"), nullptr);
-  const Record* wz = Find(Table("24/12/dowod.dbf"), "RD", "WZ");
+  const Records headers = Table("24/12/dowod.dbf");
+  const Record* wz = Find(headers, "RD", "WZ");
   ASSERT_NE(wz, nullptr);
   EXPECT_EQ(wz->at("DATA"), "20241201");
   EXPECT_EQ(wz->at("NRD"), "       1");
   ASSERT_NE(Find(Table("24/12/dow.dbf"), "RD", "WZ"), nullptr);
   EXPECT_FALSE(f_.dir().Exists("24/12/dow_wz.dbf"));
   // An ordinary month keeps the counters.
-  const Record* fv = Find(Table("24/12/slow.dbf"), "RD", "FV");
+  const Records kinds = Table("24/12/slow.dbf");
+  const Record* fv = Find(kinds, "RD", "FV");
   ASSERT_NE(fv, nullptr);
   EXPECT_DOUBLE_EQ(Num(*fv, "NRD"), 7);
 }
