@@ -423,11 +423,12 @@ bool RunSteps(Close& c, const std::vector<Step>& steps) {
 // period being closed, or the new one when the close recorded it already.
 bool FindUnfinished(const Period& current, Period* closed) {
   for (const Period& p : UnfinishedCloses()) {
+    // A marker without a journal: the close stopped before its first step.
     CloseJournal j(p);
-    if (!j.Load()) continue;
+    const bool recorded = j.Load();
     const bool same = p.year == current.year && p.month == current.month;
     const Period n = p.Next();
-    if (same || (j.Done("period") && n.year == current.year && n.month == current.month)) {
+    if (same || (recorded && j.Done("period") && n.year == current.year && n.month == current.month)) {
       *closed = p;
       return true;
     }

@@ -164,8 +164,7 @@ std::string Differences(const std::map<std::string, std::vector<StoredRecord>>& 
   return out;
 }
 
-// Disabled with the test above: the uninterrupted close does not finish yet.
-TEST_F(MonthClose, DISABLED_StoppedAfterEveryStepAndRunAgainGivesTheUninterruptedResult) {
+TEST_F(MonthClose, StoppedAfterEveryStepAndRunAgainGivesTheUninterruptedResult) {
   Month();
   const fs::path start = f_.dir().path().string() + "_start";
   fs::remove_all(start);
@@ -174,8 +173,8 @@ TEST_F(MonthClose, DISABLED_StoppedAfterEveryStepAndRunAgainGivesTheUninterrupte
   const auto expected = Result(f_);
   for (const char* step :
        {"marker", "start", "year_counters", "cop_dow", "dow_deleted", "stock_returned", "cop_dowod", "dowod_deleted",
-        "items", "party_zo", "party_zf", "excise", "dow_built", "lines", "dow_wz_dropped", "p23", "cash",
-        "dowod_built", "headers", "settlements", "dictionary", "accounts", "period", "rebuilt", "settled"}) {
+        "items", "party_zo", "party_zd", "party_zp", "party_zf", "excise", "dow_built", "lines", "dow_wz_dropped",
+        "p23", "cash", "dowod_built", "headers", "dowod_wz_dropped", "settlements", "dictionary", "accounts", "period", "rebuilt", "settled"}) {
     SCOPED_TRACE(step);
     fs::remove_all(f_.dir().path());
     fs::copy(start, f_.dir().path(), fs::copy_options::recursive);
@@ -189,7 +188,8 @@ TEST_F(MonthClose, DISABLED_StoppedAfterEveryStepAndRunAgainGivesTheUninterrupte
     // Run again as is: the close finds its own marker and finishes.
     const RunResult again = RunProgram(f_.dir(), {"M_CLOSE"});
     EXPECT_EQ(again.exit_code, 0) << again.screen << f_.dir().Read("error.log");
-    EXPECT_NE(again.screen.find("Koncze przerwane zamkniecie"), std::string::npos) << again.screen;
+    // Said on screen (and so in the log: the stopped run never says it).
+    EXPECT_NE(f_.dir().Read("serwis.log").find("Koncze przerwane zamkniecie miesiaca 11.24"), std::string::npos);
     EXPECT_EQ(Differences(Result(f_), expected), "") << "after a stop at " << step;
     EXPECT_TRUE(fs::is_empty(f_.P("ZAMKNIJ")));
   }
