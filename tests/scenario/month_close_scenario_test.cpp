@@ -121,6 +121,57 @@ TEST_F(MonthClose, OrdinaryMonthCarriesItemsNotesAndBalances) {
   EXPECT_DOUBLE_EQ(Num(*fv, "NRD"), 7);
 }
 
+// December closed after November: the year folder 25 with January, the
+// kinds' counters and the firm's cash-report counters reset, the items'
+// year balances taken from their stock.
+TEST_F(MonthClose, NewYearResetsCountersAndStartsTheYearBalances) {
+  Month();
+  Close();
+  {
+    auto firm = Hold(f_.P("firma.dbf"), true);
+    for (const char* n : {"KW", "KP", "NO", "WE"}) ASSERT_TRUE(firm->Put(firm->FieldIndex(n), runtime::Value(4.0)).ok());
+    ASSERT_TRUE(firm->Close().ok());
+  }
+  Close();
+  EXPECT_EQ(ReadRecords(f_.P("firma.dbf"))[0].at("BMR"), "01.25");
+  const Record firm = ReadRecords(f_.P("firma.dbf"))[0];
+  for (const char* n : {"KW", "KP", "NO", "WE"}) EXPECT_DOUBLE_EQ(Num(firm, n), 0) << n;
+  const Records kinds = Table("25/01/slow.dbf");
+  for (const char* rd : {"FV", "WZ"}) {
+    const Record* kind = Find(kinds, "RD", rd);
+    ASSERT_NE(kind, nullptr) << rd;
+    EXPECT_DOUBLE_EQ(Num(*kind, "NRD"), 0) << rd;
+  }
+  // December's A: stock 7 at cost 2; the delivery note of 2 is carried on
+  // again and returns to December (9). January starts the year from that
+  // stock alone, and its recount issues the note again (7).
+  const Records items = Table("25/01/as.dbf");
+  const Record* a = Find(items, "INDEKS", "A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_DOUBLE_EQ(Num(*a, "N_BO_I"), 7 + 2);
+  EXPECT_DOUBLE_EQ(Num(*a, "N_BO_W"), (7 + 2) * 2);
+  EXPECT_DOUBLE_EQ(Num(*a, "N_P_I"), 0);
+  EXPECT_DOUBLE_EQ(Num(*a, "N_R_I"), 0);
+  EXPECT_DOUBLE_EQ(Num(*a, "ILOSC"), 7);
+  EXPECT_TRUE(fs::is_empty(f_.P("ZAMKNIJ")));
+}
+
+// Asked early in the month the confirmation proposes "N": Enter refuses
+// and nothing is made. The last day not earlier than today + 5 days.
+TEST_F(MonthClose, ConfirmationDefaultsToNoFiveDaysOrMoreBeforeTheMonthsEnd) {
+  Month();
+  for (const char* today : {"2024-11-15", "2024-11-25"}) {
+    SCOPED_TRACE(today);
+    f_.dir().Write("serwis.log", "");
+    const RunResult r = RunProgram(f_.dir(), {"M_CLOSE"}, "serwis", "{ENTER}", today);
+    EXPECT_NE(f_.dir().Read("serwis.log").find("CZY ZAMKNAC     Listopad '24  ? [T/N] N"), std::string::npos)
+        << f_.dir().Read("serwis.log");
+    EXPECT_FALSE(f_.dir().Exists("24/12/as.dbf"));
+    EXPECT_EQ(ReadRecords(f_.P("firma.dbf"))[0].at("BMR"), "11.24");
+    EXPECT_FALSE(f_.dir().Exists("ZAMKNIJ/R2024M11.TXT"));
+  }
+}
+
 TEST_F(MonthClose, OtherStationsWorkingRefuseAndChangeNothing) {
   Month();
   const auto before = Snapshot(f_.dir().path());
