@@ -239,16 +239,29 @@ void RefreshDiscountOwners(const std::string& hh) {
   }
 }
 
-bool ContractorLists(const LayoutContext& ctx, const std::string& hh, bool without_opening) {
+// The four contractor lists (the customers are indexed with them only when
+// asked): made present and indexed; the opening brings them up to their
+// layout.
+bool IndexLists(const LayoutContext& ctx, const std::string& hh, bool with_customers) {
   const std::pair<const char*, int> lists[] = {{"zo", 3}, {"zd", 103}, {"zp", 104}, {"zf", 203}, {"zn", 204}};
   for (auto [id, area] : lists) {
-    if (without_opening && std::string(id) != "zo") continue;
+    if (!with_customers && std::string(id) == "zo") continue;
     TablePass pass(id, area);
-    // The opening brings the lists up to their layout; here they are only
-    // made present and indexed.
     pass.create_missing = true;
     pass.triggers.missing_fields = false;
     if (!Run(pass, ctx, hh)) return false;
+  }
+  return true;
+}
+
+bool ContractorLists(const LayoutContext& ctx, const std::string& hh, bool without_opening) {
+  if (without_opening) {
+    TablePass customers("zo", 3);
+    customers.create_missing = true;
+    customers.triggers.missing_fields = false;
+    if (!Run(customers, ctx, hh)) return false;
+  } else if (!IndexLists(ctx, hh, true)) {
+    return false;
   }
   if (FILE_X("hlp\\rabat.dbf")) {
     if (!OpenInArea(88, "hlp\\rabat", "rabat", true, 20).ok()) {
@@ -546,6 +559,13 @@ void AfterOpening(const std::string& hh) {
 }
 
 }  // namespace
+
+bool INDEX_CONTRACTOR_LISTS() {
+  runtime::RoutineFrame frame("INIT_NTX");
+  for (int a : {103, 104, 203, 204}) runtime::WorkAreas::Global().Close(a);
+  const std::string hh = TextVar("HH");
+  return IndexLists(StoreLayoutContext(hh), hh, false);
+}
 
 bool INIT_NTX(std::string_view mode, bool* ended) {
   runtime::RoutineFrame frame("INIT_NTX");

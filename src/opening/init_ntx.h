@@ -17,6 +17,12 @@ namespace serwis::store {
 // when the opening ended the program itself (it signed out already).
 bool INIT_NTX(std::string_view mode = {}, bool* ended = nullptr);
 
+// The caller's part after a rebuild in mode "BEZ_INIT_DBF": the contractor
+// lists of the period `HH` (suppliers, producers, firms, and the working
+// folder's list) made present and indexed, each held exclusively while it
+// is indexed. False after the notice "Plik <file> niedostepny".
+bool INDEX_CONTRACTOR_LISTS();
+
 // Total of the stock on MAG+INDEKS: one record per key, the quantities and
 // values summed, the other fields from the first record of the key. `hh` is
 // the period folder; the table must not be open. Used by the rebuild under

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "close/month_close.h"
 #include "export/export_routines.h"
 #include "formats/config.h"
 #include "jpk/jpk_vat.h"
@@ -125,6 +126,7 @@ void RegisterAllRoutines() {
   repair::RegisterRepairRoutines();
   settlement::RegisterSettlementRoutines();
   production::RegisterProductionRoutines();
+  close::RegisterCloseRoutines();
   RegisterStoreRoutines();
   RegisterConfigurationStore();
   ReportMissingHooks();
