@@ -28,6 +28,7 @@
 #include "store/net_routines.h"
 
 #include "bench/bench_measure.h"
+#include "bench/period_run.h"
 
 using namespace serwis;
 using bench::Clock;
@@ -99,22 +100,8 @@ int main(int argc, char** argv) {
     o.folder = base;
     o.size.lines = lines;
     o.size.headers = lines / 5;
-    std::filesystem::remove_all(o.folder);
-    if (auto s = sample::WritePeriod(o); !s.ok()) {
-      std::fprintf(stderr, "generator: %s\n", s.message().c_str());
-      return 0;
-    }
     std::printf("period of %d lines, %d headers, %d items:\n", lines, o.size.headers, o.size.stock_items);
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int code = Child(o);
-      std::fflush(stdout);
-      _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::printf("  (exit %d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (!bench::MeasureOnPeriod(o, Child, true)) return 0;
   }
   std::filesystem::remove_all(base);
   return 0;

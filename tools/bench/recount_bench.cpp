@@ -27,27 +27,17 @@
 #include "startup/sign_in.h"
 #include "store/net_routines.h"
 
+#include "bench/bench_measure.h"
+#include "bench/period_run.h"
+
 using namespace serwis;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Cpu;
+using bench::Since;
+using bench::StatusKb;
 using runtime::Value;
 
 namespace {
-
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-double Cpu() {
-  struct timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// A line of /proc/self/status in kB ("VmRSS", "VmHWM").
-long StatusKb(const std::string& key) {
-  std::ifstream in("/proc/self/status");
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
-  return -1;
-}
 
 int Child(const sample::PeriodOptions& o) {
   setenv("SERWIS_SCREEN", "headless", 1);
@@ -94,22 +84,8 @@ int main(int argc, char** argv) {
     o.folder = base;
     o.size.lines = lines;
     o.size.headers = lines / 5;
-    std::filesystem::remove_all(o.folder);
-    if (auto s = sample::WritePeriod(o); !s.ok()) {
-      std::fprintf(stderr, "generator: %s\n", s.message().c_str());
-      return 0;
-    }
     std::printf("period of %d lines, %d headers, %d items:\n", lines, o.size.headers, o.size.stock_items);
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int code = Child(o);
-      std::fflush(stdout);
-      _exit(code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::printf("  (exit %d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    if (!bench::MeasureOnPeriod(o, Child, true)) return 0;
   }
   std::filesystem::remove_all(base);
   return 0;

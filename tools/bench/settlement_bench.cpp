@@ -23,6 +23,7 @@
 #include "startup/sign_in.h"
 
 #include "bench/bench_measure.h"
+#include "bench/period_run.h"
 
 using namespace serwis;
 using bench::Clock;
@@ -70,23 +71,8 @@ int main(int argc, char** argv) {
   o.size.headers = argc > 2 ? std::atoi(argv[2]) : 200000;
   o.size.matches = argc > 3 ? std::atoi(argv[3]) : 50000;
   o.size.lines = o.size.headers;  // the rebuild reads headers, not lines
-  std::filesystem::remove_all(o.folder);
-  if (auto s = sample::WritePeriod(o); !s.ok()) {
-    std::fprintf(stderr, "generator: %s\n", s.message().c_str());
-    return 0;
-  }
   std::printf("period of %d headers, %d matching records, %d parties:\n", o.size.headers, o.size.matches,
               o.size.contractors);
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int code = Child(o);
-    std::fflush(stdout);
-    _exit(code);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::printf("  (exit %d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  std::filesystem::remove_all(o.folder);
+  bench::MeasureOnPeriod(o, Child);
   return 0;
 }
