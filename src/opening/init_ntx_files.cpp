@@ -76,9 +76,15 @@ void Progress(const std::string& text) { ui::OKNO_PROGRESS(text); }
 long TodayDay() { return DayOf(platform::now()); }
 
 void ShowUnfinishedCloses() {
+  // One line per month: only the markers (".TXT"); the close keeps its
+  // journal and stock record beside them under the same name.
   std::vector<platform::FolderEntry> files;
-  for (const auto& e : platform::list_folder("ZAMKNIJ"))
-    if (!e.is_folder) files.push_back(e);
+  for (const auto& e : platform::list_folder("ZAMKNIJ")) {
+    if (e.is_folder || e.name.size() < 4) continue;
+    std::string ext = e.name.substr(e.name.size() - 4);
+    for (char& ch : ext) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    if (ext == ".TXT") files.push_back(e);
+  }
   if (files.empty()) return;
   auto& scr = platform::screen();
   scr.clear();

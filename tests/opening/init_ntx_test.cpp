@@ -453,6 +453,27 @@ TEST_F(Rebuild, UnfinishedMonthClosesAreShownBeforeTheRebuild) {
   EXPECT_EQ(ScreensShowing("MASZ ZLE ZAMKNIETY MIESIAC"), 0);
 }
 
+// A stopped close keeps its journal (.KRK) and stock record (.STN) beside
+// the marker: each month is still listed once.
+TEST_F(Rebuild, UnfinishedMonthClosesAreListedOncePerMonth) {
+  for (const char* f : {"ZAMKNIJ/R2024M10.TXT", "ZAMKNIJ/R2024M10.KRK", "ZAMKNIJ/R2024M10.STN",
+                        "ZAMKNIJ/R2024M11.TXT", "ZAMKNIJ/R2024M11.KRK"})
+    Touch(f);
+  ASSERT_TRUE(Run(""));
+  const std::string* warning = nullptr;
+  for (const auto& s : screens_)
+    if (s.find("MASZ ZLE ZAMKNIETY MIESIAC") != std::string::npos) warning = &s;
+  ASSERT_NE(warning, nullptr);
+  auto count = [&](const std::string& text) {
+    int n = 0;
+    for (size_t at = warning->find(text); at != std::string::npos; at = warning->find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Rok 2024  miesiac 10"), 1) << *warning;
+  EXPECT_EQ(count("Rok 2024  miesiac 11"), 1) << *warning;
+  EXPECT_EQ(count("Rok "), 2) << *warning;
+}
+
 TEST_F(Rebuild, ReconciliationQuestionsRunTheirJobOrPutTheMarkerAside) {
   std::vector<std::string> ran;
   runtime::RegisterRoutine("SCAL_ZO_ZD", [&](const std::vector<Value>&) {

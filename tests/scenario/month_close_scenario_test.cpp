@@ -3,6 +3,7 @@
 // of its steps and run again gives what an uninterrupted close gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -182,6 +183,253 @@ TEST_F(MonthClose, OtherStationsWorkingRefuseAndChangeNothing) {
   }
   EXPECT_FALSE(f_.dir().Exists("24/12/as.dbf"));
   EXPECT_EQ(ReadRecords(f_.P("firma.dbf"))[0].at("BMR"), "11.24");
+}
+
+// Adds records to a table as they are (the table keeps its layout).
+void Append(const fs::path& table, const Records& more) {
+  Records all = ReadRecords(table);
+  all.insert(all.end(), more.begin(), more.end());
+  WriteTable(table, ReadFields(table), all);
+}
+
+Record With(Record r, const Record& changes) {
+  for (const auto& [k, v] : changes) r[k] = v;
+  return r;
+}
+
+std::vector<std::string> Values(const Records& rs, const std::string& field) {
+  std::vector<std::string> out;
+  for (const Record& r : rs) out.push_back(r.at(field));
+  return out;
+}
+
+// November closed, December worked in (a sale, an item priced and given a
+// maximum level, a new item and a new customer), then November reopened
+// for a late delivery note and closed again. December's tables are kept as
+// "_" copies and merged back; the late note joins December's documents
+// numbered 10000000 + its number.
+TEST_F(MonthClose, RepeatedCloseMergesTheKeptCopiesAndRenumbersTheCarriedNote) {
+  Month();
+  Close();
+  // December: A is priced 15 with a maximum of 40, D is new; K002 is a new
+  // customer; one sale of 1 A.
+  Records dec_items = Table("24/12/as.dbf");
+  for (Record& r : dec_items)
+    if (r.at("INDEKS") == "A") r["CENA"] = "15", r["PMAX"] = "40";
+  dec_items.push_back(Item("1", "D", "0", "6"));
+  WriteTable(f_.P("24/12/as.dbf"), ReadFields(f_.P("24/12/as.dbf")), dec_items);
+  Append(f_.P("24/12/zo.dbf"), {{{"ODB", "K002"}, {"NODB", "Nowak Anna"}, {"MIEJSCE", "Gdynia"}}});
+  Append(f_.P("24/12/dow.dbf"), {With(Line("FV ", "       1", "A", "1"), {{"DATA", "20241205"}})});
+  Append(f_.P("24/12/dowod.dbf"), {With(Header("FV ", "       1"), {{"DATA", "20241205"}})});
+  // Back to November: a late delivery note of 1 A (stock 9 -> 8).
+  PutFirst(f_.P("firma.dbf"), "BMR", "11.24");
+  Append(f_.P("24/11/dow.dbf"), {Line("WZ ", "       2", "A", "1")});
+  Append(f_.P("24/11/dowod.dbf"), {Header("WZ ", "       2")});
+  Records nov_items = Table("24/11/as.dbf");
+  double nov_b_r_i = 0;
+  for (Record& r : nov_items)
+    if (r.at("INDEKS") == "A") {
+      ASSERT_DOUBLE_EQ(Num(r, "ILOSC"), 9);
+      nov_b_r_i = Num(r, "B_R_I") + 1;
+      r["ILOSC"] = "8";
+      r["B_R_I"] = std::to_string(nov_b_r_i);
+    }
+  WriteTable(f_.P("24/11/as.dbf"), ReadFields(f_.P("24/11/as.dbf")), nov_items);
+  ASSERT_EQ(RunProgram(f_.dir(), {"3"}).exit_code, 0);
+
+  f_.dir().Write("serwis.log", "");
+  Close();
+  EXPECT_NE(f_.dir().Read("serwis.log").find("Proponuje dac T"), std::string::npos);
+  EXPECT_EQ(ReadRecords(f_.P("firma.dbf"))[0].at("BMR"), "12.24");
+  EXPECT_TRUE(fs::is_empty(f_.P("ZAMKNIJ")));
+  // The late note's stock is back in November.
+  const Records nov_after = Table("24/11/as.dbf");
+  const Record* nov_a = Find(nov_after, "INDEKS", "A");
+  ASSERT_NE(nov_a, nullptr);
+  EXPECT_DOUBLE_EQ(Num(*nov_a, "ILOSC"), 9);
+  EXPECT_DOUBLE_EQ(Num(*nov_a, "B_R_I"), nov_b_r_i - 1);
+  EXPECT_EQ(Find(Table("24/11/dowod.dbf"), "RD", "WZ"), nullptr);
+  // December keeps its own documents; the late note is renumbered.
+  EXPECT_EQ(Values(Table("24/12/dow.dbf"), "NRD"), (std::vector<std::string>{"       1", "       1", "10000002"}));
+  const Records headers = Table("24/12/dowod.dbf");
+  EXPECT_EQ(Values(headers, "RD"), (std::vector<std::string>{"WZ", "FV", "WZ"}));
+  EXPECT_EQ(Values(headers, "NRD"), (std::vector<std::string>{"       1", "       1", "10000002"}));
+  EXPECT_EQ(headers.back().at("DATA"), "20241201");
+  EXPECT_EQ(headers[1].at("DATA"), "20241205");
+  // Items: November's stock 9 opens December; the recount issues the
+  // notes 2 and 1 and the sale 1: 9 - 4. December's price and maximum and
+  // its new item D come back from the kept copy.
+  const Records items = Table("24/12/as.dbf");
+  const Record* a = Find(items, "INDEKS", "A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_DOUBLE_EQ(Num(*a, "B_BO_I"), 9);
+  EXPECT_DOUBLE_EQ(Num(*a, "ILOSC"), 5);
+  EXPECT_DOUBLE_EQ(Num(*a, "CENA"), 15);
+  EXPECT_DOUBLE_EQ(Num(*a, "PMAX"), 40);
+  const Record* d = Find(items, "INDEKS", "D");
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->at("NAZWA"), "Towar D");
+  EXPECT_EQ(Find(items, "INDEKS", "C"), nullptr);
+  int a_count = 0;
+  for (const Record& i : items) a_count += i.at("INDEKS") == "A";
+  EXPECT_EQ(a_count, 1);
+  // December's customer comes back from its copy.
+  const Records dec_parties = Table("24/12/zo.dbf");
+  const Record* k002 = Find(dec_parties, "ODB", "K002");
+  ASSERT_NE(k002, nullptr);
+  EXPECT_EQ(k002->at("NODB"), "Nowak Anna");
+  EXPECT_EQ(k002->at("MIEJSCE"), "Gdynia");
+  // No copy is left behind in either month.
+  for (const char* month : {"24/11", "24/12"})
+    for (const auto& e : fs::directory_iterator(f_.P(month))) {
+      const std::string n = e.path().filename().string();
+      EXPECT_EQ(n.find("_.dbf"), std::string::npos) << month << "/" << n;
+    }
+}
+
+// The cash roll: account "100" opens 1000 with 200 in and 50 out (1150);
+// a cash sale of 185 paid in notes 100+50+20+10+5 adds nothing; a cash
+// sale of 100 by operator A adds 100; a cash purchase of 40 by operator B
+// takes 40 off; a sale in euro and a goods-less transfer sale add nothing.
+TEST_F(MonthClose, CashRollCarriesTheCashBalanceOfEveryAccount) {
+  Records kinds = Kinds();
+  kinds.push_back({{"RD", "PZ "}, {"R_P", "P"}, {"S_Z", "Z"}, {"KTO", "D"}, {"OPIS", "PRZYJECIE"}, {"NRD", "1"}});
+  f_.dir().Write("BONY.TXT", "");  // the headers get the banknote fields
+  f_.Prepare(kinds, {Item("1", "A", "7", "2")}, {{{"ODB", "K001"}, {"NODB", "Kowalski Jan"}}});
+  const std::vector<store::FieldSpec> fields = ReadFields(f_.P("24/11/dowod.dbf"));
+  auto cash = [](const std::string& rd, const std::string& nrd, const std::string& kwota, const Record& more) {
+    return With(Header(rd, nrd, kwota), With({{"SPZ", "G"}, {"OPERATOR", "A"}}, more));
+  };
+  WriteTable(f_.P("24/11/dowod.dbf"), fields,
+             {cash("FV ", "       1", "185", {{"B100", "1"}, {"B50", "1"}, {"B20", "1"}, {"B10", "1"}, {"B05", "1"}}),
+              cash("FV ", "       2", "100", {}),
+              cash("PZ ", "       1", "40", {{"R_P", "P"}, {"S_Z", "Z"}, {"KTO", "D"}, {"OPERATOR", "B"}}),
+              cash("FV ", "       3", "500", {{"WALUTA", "EUR"}}),
+              cash("FV ", "       4", "70", {{"MAG", "0"}, {"SPZ", "T"}})});
+  Record account = {{"NRKON", "100"}, {"NAZWA", "Kasa"}, {"BOWN", "1000"}, {"OBWN", "200"}, {"OBMA", "50"},
+                    {"OBNAWN", "0"},  {"OBNAMA", "0"},   {"POWN", "0"},    {"POMA", "0"}};
+  WriteTable(f_.P("24/11/pk.dbf"), ReadFields(f_.P("24/11/pk.dbf")),
+             {account, {{"NRKON", "200"}, {"NAZWA", "Bank"}, {"BOWN", "30"}}});
+  ASSERT_EQ(RunProgram(f_.dir(), {"3"}).exit_code, 0);
+  Close();
+  const Records pk = Table("24/12/pk.dbf");
+  auto balance = [&](const std::string& suffix) -> double {
+    for (const Record& r : pk)
+      if (r.at("NRKON").ends_with(suffix) && r.at("NRKON").size() <= suffix.size() + 2) return Num(r, "OBWN");
+    ADD_FAILURE() << "no account " << suffix;
+    return 0;
+  };
+  EXPECT_DOUBLE_EQ(balance("100"), 1000 + 200 - 50 + 100 - 40);
+  EXPECT_DOUBLE_EQ(balance("200"), 30);
+  EXPECT_DOUBLE_EQ(balance("A100"), 100);
+  EXPECT_DOUBLE_EQ(balance("B100"), -40);
+  EXPECT_EQ(pk.size(), 4u);
+  for (const Record& r : pk)
+    for (const char* f : {"BOWN", "BOMA", "OBNAWN", "OBNAMA", "OBMA"}) EXPECT_DOUBLE_EQ(Num(r, f), 0) << r.at("NRKON") << f;
+}
+
+// Pruning of items with no stock: kept by a positive minimum level, by
+// the index prefix J_INDEKS00, by the warehouses of J_MAG00; everything
+// kept when the question is answered "N"; blank settings keep nothing.
+TEST(MonthClosePruning, ItemsWithoutStockAreKeptByTheirRules) {
+  const struct {
+    const char* name;
+    const char* indeks00;
+    const char* mag00;
+    const char* answer;
+    std::vector<std::string> kept;  // warehouse + index, in file order
+  } cases[] = {
+      {"blank_settings", "  ", " ", "T", {"1A", "1B", "1F"}},
+      {"index_prefix", "ZZ", " ", "T", {"1A", "1B", "1F", "1ZZ1"}},
+      {"warehouses", "  ", "59", "T", {"1A", "1B", "5E", "1F"}},
+      {"both", "ZZ", "5", "T", {"1A", "1B", "5E", "1F", "1ZZ1"}},
+      {"answer_no", "ZZ", "5", "N", {"1A", "1B", "1C", "5E", "1F", "1ZY2", "1ZZ1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PostingFolder f(std::string("close_prune_") + c.name);
+    f.Prepare(Kinds(),
+              {Item("1", "A", "7", "2"), Item("1", "B", "0", "3", "5"), Item("1", "C", "0", "4"),
+               Item("5", "E", "0", "1"), Item("1", "F", "-1", "1"), Item("1", "ZY2", "0", "1"),
+               Item("1", "ZZ1", "0", "1")},
+              {{{"ODB", "K001"}, {"NODB", "Kowalski Jan"}}});
+    std::vector<store::MemRecord> settings = store::DecodeMemFile(f.dir().Read("parametr.mem"));
+    for (auto& s : settings) {
+      if (s.name == "J_INDEKS00") s.value = runtime::Value(std::string(c.indeks00));
+      if (s.name == "J_MAG00") s.value = runtime::Value(std::string(c.mag00));
+    }
+    f.dir().Write("parametr.mem", store::EncodeMemFile(settings));
+    const RunResult r = RunProgram(f.dir(), {"M_CLOSE"}, "serwis", std::string("T") + c.answer);
+    ASSERT_EQ(r.exit_code, 0) << r.screen;
+    std::vector<std::string> kept;
+    for (const Record& i : ReadRecords(f.P("24/12/as.dbf"))) kept.push_back(i.at("MAG") + i.at("INDEKS"));
+    std::sort(kept.begin(), kept.end(), [](const std::string& a, const std::string& b) {
+      return a.substr(1) < b.substr(1);
+    });
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+// The reduced close carries only the parties (with the bonus roll) and the
+// open settlements into a December already opened; its items and
+// documents stay as they are.
+TEST_F(MonthClose, ReducedCloseCarriesPartiesAndOpenSettlementsOnly) {
+  f_.dir().Write("LOJAL.TXT", "");  // the parties get the bonus fields
+  Month();
+  const std::vector<store::FieldSpec> zo_fields = ReadFields(f_.P("24/11/zo.dbf"));
+  auto parties = [&](const std::string& k001_bo, const std::string& k003_bo) {
+    return Records{{{"ODB", "K001"}, {"NODB", "Kowalski Jan"}, {"S_BM", "100"}, {"R_BO", k001_bo}, {"R_BM", "5"},
+                    {"X_BM", "3"}, {"OBWN", "12.3"}},
+                   {{"ODB", "K003"}, {"NODB", "Wisniewski Piotr"}, {"R_BO", k003_bo}, {"X_BM", "4"}, {"OBWN", "1"}}};
+  };
+  WriteTable(f_.P("24/11/zo.dbf"), zo_fields, parties("0", "0"));
+  ASSERT_EQ(RunProgram(f_.dir(), {"3"}).exit_code, 0);
+  Close();
+  // December: A given a maximum level; its documents counted.
+  Records dec_items = Table("24/12/as.dbf");
+  for (Record& r : dec_items)
+    if (r.at("INDEKS") == "A") r["PMAX"] = "40";
+  WriteTable(f_.P("24/12/as.dbf"), ReadFields(f_.P("24/12/as.dbf")), dec_items);
+  WriteTable(f_.P("24/12/zo.dbf"), ReadFields(f_.P("24/12/zo.dbf")), parties("99", "99"));
+  const Records dec_lines = Table("24/12/dow.dbf"), dec_headers = Table("24/12/dowod.dbf");
+  // November again: bonuses and settlements, one of them closed (0/0).
+  PutFirst(f_.P("firma.dbf"), "BMR", "11.24");
+  WriteTable(f_.P("24/11/zo.dbf"), ReadFields(f_.P("24/11/zo.dbf")), parties("10", "1"));
+  const Record open = {{"R_P", "R"}, {"RD", "FV "}, {"NRD", "       1"}, {"DATA", "20241120"}, {"MAG", "1"},
+                       {"KTO", "O"}, {"ODB", "K001"}, {"OBWN", "12.3"}, {"OBMA", "0"}};
+  WriteTable(f_.P("24/11/fa_N.dbf"), ReadFields(f_.P("24/11/fa_N.dbf")),
+             {open, With(open, {{"NRD", "       9"}, {"OBWN", "0"}}),
+              With(open, {{"NRD", "       8"}, {"ODB", "K003"}, {"OBWN", "0"}, {"OBMA", "1"}})});
+  ASSERT_EQ(RunProgram(f_.dir(), {"3"}).exit_code, 0);
+
+  const RunResult r = RunProgram(f_.dir(), {"M_CLOSE_FA_N"}, "serwis", "T");
+  ASSERT_EQ(r.exit_code, 0) << r.screen << f_.dir().Read("error.log");
+  EXPECT_EQ(ReadRecords(f_.P("firma.dbf"))[0].at("BMR"), "12.24");
+  const Records zo = Table("24/12/zo.dbf");
+  const Record* k001 = Find(zo, "ODB", "K001");
+  const Record* k003 = Find(zo, "ODB", "K003");
+  ASSERT_NE(k001, nullptr);
+  ASSERT_NE(k003, nullptr);
+  // 10 + 5 - 3; 1 + 0 - 4 is negative: 0.
+  EXPECT_DOUBLE_EQ(Num(*k001, "R_BO"), 12);
+  EXPECT_DOUBLE_EQ(Num(*k003, "R_BO"), 0);
+  for (const char* f : {"S_BM", "R_BM", "X_BM"}) EXPECT_DOUBLE_EQ(Num(*k001, f), 0) << f;
+  // November's two open settlements, then December's delivery note booked
+  // again by the settlement rebuild; the closed one is not carried.
+  const Records fa = Table("24/12/fa_N.dbf");
+  std::vector<std::string> keys;
+  for (const Record& s : fa) keys.push_back(s.at("ODB") + " " + s.at("RD") + s.at("NRD"));
+  EXPECT_EQ(keys, (std::vector<std::string>{"K001 FV       1", "K003 FV       8", "K001 WZ       1"}));
+  // Items and documents of December untouched.
+  const Records dec_after = Table("24/12/as.dbf");
+  const Record* a = Find(dec_after, "INDEKS", "A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_DOUBLE_EQ(Num(*a, "PMAX"), 40);
+  EXPECT_EQ(Table("24/12/dow.dbf"), dec_lines);
+  EXPECT_EQ(Table("24/12/dowod.dbf"), dec_headers);
+  EXPECT_TRUE(fs::is_empty(f_.P("ZAMKNIJ")));
+  // December's kept parties were merged back by the settlement rebuild.
+  EXPECT_FALSE(f_.dir().Exists("24/12/zo_.dbf"));
 }
 
 // What a close leaves, for comparison: every record of the tables of both
