@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_measure.h"
+#include "bench/period_run.h"
 #include "close/month_close.h"
 #include "maintenance/stock_recount.h"
 #include "opening/init_ntx.h"
@@ -99,22 +100,10 @@ int main(int argc, char** argv) {
       o.folder = base;
       o.size.lines = lines;
       o.size.headers = lines / 5;
-      std::filesystem::remove_all(o.folder);
-      if (auto s = sample::WritePeriod(o); !s.ok()) {
-        std::fprintf(stderr, "generator: %s\n", s.message().c_str());
-        return 0;
-      }
       std::printf("period of %d lines, %d headers, %d items:\n", lines, o.size.headers, o.size.stock_items);
-      std::fflush(stdout);
-      const pid_t pid = fork();
-      if (pid == 0) {
-        const int code = Child(o, carry_all);
-        std::fflush(stdout);
-        _exit(code);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
-      std::printf("  (exit %d)\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      const bool made = bench::MeasureOnPeriod(
+          o, [carry_all](const sample::PeriodOptions& p) { return Child(p, carry_all); }, true);
+      if (!made) return 0;
     }
   }
   std::filesystem::remove_all(base);
