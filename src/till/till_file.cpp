@@ -210,7 +210,7 @@ int Int(const std::string& s, size_t from, size_t n) { return std::stoi(s.substr
 }  // namespace
 
 bool SafeFileName(const std::string& name) {
-  if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+  if (name.empty() || name.size() > 40 || name[0] == '.') return false;
   int dots = 0;
   for (unsigned char c : name) {
     if (c == '.') {

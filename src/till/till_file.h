@@ -61,7 +61,7 @@ struct ReadOptions {
 };
 
 // A file name a till may give: letters, digits, "_", "-" and one ".",
-// at most 64 characters, no path parts.
+// at most 40 characters, no path parts.
 bool SafeFileName(const std::string& name);
 
 // Reads the file at `dos_path` (under "pelmo"). An empty `lines` with no
