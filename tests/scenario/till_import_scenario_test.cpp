@@ -65,7 +65,7 @@ class TillImport : public ::testing::Test {
     return r;
   }
   std::string ReadLog() const { return f_.dir().Exists("error.log") ? f_.dir().Read("error.log") : ""; }
-  Records Ledger() const { return f_.Period("fa_1"); }
+  Records Ledger() const { return f_.Period("fa_N"); }
   PostingFolder f_;
 };
 
@@ -220,7 +220,7 @@ TEST_F(TillImport, KilledAtEachMomentThenRunAgainImportsOnce) {
     EXPECT_EQ(f.Headers("NOU").size(), 1u);
     EXPECT_DOUBLE_EQ(Num(f.Item("1", "PIWO"), "ILOSC"), 98);
     int entries = 0;
-    for (const Record& e : f.Period("fa_1")) entries += e.at("RD") == "KP" || e.at("RD") == "NOU";
+    for (const Record& e : f.Period("fa_N")) entries += e.at("RD") == "KP" || e.at("RD") == "NOU";
     EXPECT_EQ(entries, 2);
     for (const Record& c : f.Period("zo"))
       if (c.at("ODB") == "DETAL") EXPECT_DOUBLE_EQ(Num(c, "OBMA"), 20);
