@@ -384,7 +384,7 @@ bool RecordIn(int area, const std::string& rd, const std::string& nrd) {
 void WritePayment(const PaymentJournal::Entry& e, const TillFile& file, Date date, ChangeReport& report) {
   const std::string type = e.key.substr(0, 3) == "KP_" ? "KP " : "NOU";
   const std::string kind = e.key.substr(3, 1);
-  const std::string nrd = PadRight(e.number, 8);
+  const std::string nrd = runtime::Str(runtime::Val(e.number), 8);
   std::string sales = e.doc;
   std::replace(sales.begin(), sales.end(), '_', ' ');
   const std::string odb = e.odb == "-" ? "" : e.odb;
@@ -480,7 +480,7 @@ void Payment(PaymentJournal& journal, const std::string& doc, const std::string&
   PaymentJournal::Entry e;
   e.doc = doc;
   e.key = key;
-  e.number = runtime::Str(number, 0);
+  e.number = std::to_string(static_cast<long long>(number));
   e.amount = amount;
   e.odb = Trim(odb).empty() ? "-" : Trim(odb);
   e.before = 0;

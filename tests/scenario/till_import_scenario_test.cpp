@@ -91,11 +91,18 @@ TEST_F(TillImport, ReceiptWithCardAndCashPayments) {
   EXPECT_EQ(kp[0].at("SPZ"), "G");
   EXPECT_DOUBLE_EQ(Num(kp[0], "KWOTA"), 7.5);
   EXPECT_EQ(kp[0].at("ODBIORCA"), "SD " + sd[0].at("NRD"));
+  // Numbers from the cash-document counters, right-aligned as every number.
+  EXPECT_EQ(kp[0].at("NRD"), "       1");
+  EXPECT_EQ(nou[0].at("NRD"), "       1");
   // Two settlement entries and the contractor credited with both.
   double credited = 0;
   int entries = 0;
   for (const Record& e : Ledger())
-    if (e.at("RD") == "KP" || e.at("RD") == "NOU") credited += Num(e, "OBMA"), ++entries;
+    if (e.at("RD") == "KP" || e.at("RD") == "NOU") {
+      credited += Num(e, "OBMA"), ++entries;
+      EXPECT_EQ(e.at("NRD"), "       1");
+      EXPECT_EQ(e.at("TRESC"), "SD " + sd[0].at("NRD"));
+    }
   EXPECT_EQ(entries, 2);
   EXPECT_DOUBLE_EQ(credited, 20);
   for (const Record& c : f_.Period("zo"))
