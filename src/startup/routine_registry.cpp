@@ -20,6 +20,7 @@
 #include "runtime/runtime_error.h"
 #include "runtime/work_area.h"
 #include "startup/command_line.h"
+#include "till/till_routines.h"
 #include "startup/entry.h"
 #include "store/net_routines.h"
 #include "startup/settings_steps.h"
@@ -126,6 +127,7 @@ void RegisterAllRoutines() {
   repair::RegisterRepairRoutines();
   settlement::RegisterSettlementRoutines();
   production::RegisterProductionRoutines();
+  till::RegisterTillRoutines();
   close::RegisterCloseRoutines();
   RegisterStoreRoutines();
   RegisterConfigurationStore();

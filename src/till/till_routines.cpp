@@ -1,0 +1,18 @@
+#include "till/till_routines.h"
+
+#include "runtime/call_registry.h"
+#include "till/till_import.h"
+
+namespace serwis::till {
+
+void RegisterTillRoutines() {
+  using runtime::Value;
+  runtime::RegisterRoutine("WZ_KELNER", [](const std::vector<Value>& args) {
+    return Value(WZ_KELNER(!args.empty() && !args[0].is_nil()));
+  });
+  runtime::RegisterRoutine("FNIP", [](const std::vector<Value>& args) {
+    return Value(FNIP(!args.empty() && args[0].is_char() ? args[0].str() : ""));
+  });
+}
+
+}  // namespace serwis::till

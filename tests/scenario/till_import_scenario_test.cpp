@@ -1,0 +1,242 @@
+// The real program imports till files from "pelmo": sales documents,
+// payment documents and their settlement entries, contractors and items
+// made when missing, and the files moved by what they held. A run killed at
+// any moment of a file's import and run again leaves what one whole run
+// leaves.
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "scenario/posting_helpers.h"
+#include "scenario/stop_helpers.h"
+
+namespace serwis::scenario {
+namespace {
+
+namespace fs = std::filesystem;
+using Records = std::vector<Record>;
+
+std::string Name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+// DATA_ZAM ODB Nr_Zam LP INDEKS ILOSC CENA CENA2 KOD13 RABAT F_P NA_KIEDY SPZ
+// TEZ Rabat_C Ilosc_LP AKWIZYTOR MIEJSCE_D UWAGI
+std::string Item(const std::string& date, const std::string& odb, const std::string& nr, const std::string& indeks,
+                 const std::string& qty, const std::string& gross, const std::string& fp) {
+  return date + "\t" + odb + "\t" + nr + "\t1\t" + indeks + "\t" + qty + "\t" + gross + "\t" + gross +
+         "\t5901234\t0\t" + fp + "\t\tG\t0\t0\t1\tANNA\t\t\r\n";
+}
+
+// A receipt paid 12.50 by card and 7.50 in cash for 2 x PIWO at 10.00.
+std::string Receipt() {
+  return "\tParagon\t\t\t\r\nDETAL\r\n" + Item("14.11.2024", "", "17", "1PIWO", "2", "10.00", "P") +
+         Item("14.11.2024", "", "17", "1SPZ_C", "1", "12.50", "P") +
+         Item("14.11.2024", "", "17", "1SPZ_G", "1", "7.50", "P");
+}
+
+class TillImport : public ::testing::Test {
+ protected:
+  TillImport() : f_("till_" + Name()) {}
+  void SetUp() override {
+    f_.Prepare({},
+               {{{"MAG", "1"}, {"INDEKS", "PIWO"}, {"NAZWA", "Piwo"}, {"JM", "BUT"}, {"ILOSC", "100"},
+                 {"CENA0", "3"}, {"CENA", "8.13"}, {"CENA2", "10"}, {"PODATEK0", "23"}}},
+               {{{"ODB", "K001"}, {"NODB", "Znany"}, {"REGON", "111-222-33-44"}}});
+    f_.dir().Write("KELNER_.TXT", "");
+  }
+  // A till file with its modification time (local) on 2024-11-`day` at `hour`.
+  void Till(const std::string& name, const std::string& text, int month, int day, int hour = 12) {
+    fs::create_directories(f_.P("pelmo"));
+    f_.dir().Write("pelmo/" + name, text);
+    std::tm tm{};
+    tm.tm_year = 124;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_isdst = -1;
+    utimbuf times{std::mktime(&tm), std::mktime(&tm)};
+    ASSERT_EQ(::utime(f_.P("pelmo/" + name).c_str(), &times), 0);
+  }
+  RunResult Import(int expected_exit = 0) {
+    RunResult r = RunProgram(f_.dir(), {"WZ_KELNER"});
+    EXPECT_EQ(r.exit_code, expected_exit) << r.screen << ReadLog();
+    return r;
+  }
+  std::string ReadLog() const { return f_.dir().Exists("error.log") ? f_.dir().Read("error.log") : ""; }
+  Records Ledger() const { return f_.Period("fa_N"); }
+  PostingFolder f_;
+};
+
+TEST_F(TillImport, ReceiptWithCardAndCashPayments) {
+  Till("A.TXT", Receipt(), 11, 14);
+  const RunResult r = Import();
+  EXPECT_NE(r.screen.find("1/1. DOBRY: A.TXT"), std::string::npos) << r.screen;
+  const Records sd = f_.Headers("SD ");
+  ASSERT_EQ(sd.size(), 1u) << ReadLog();
+  EXPECT_EQ(sd[0].at("ODB"), "DETAL");
+  EXPECT_EQ(sd[0].at("DATA"), "20241114");
+  EXPECT_EQ(sd[0].at("ODBIORC1"), "pelmo\\A.TXT");
+  const Records lines = f_.DocumentLines("SD ");
+  ASSERT_EQ(lines.size(), 1u) << "the payment lines are not document lines";
+  EXPECT_EQ(lines[0].at("INDEKS"), "PIWO");
+  EXPECT_DOUBLE_EQ(Num(lines[0], "ILOSC"), 2);
+  EXPECT_DOUBLE_EQ(Num(f_.Item("1", "PIWO"), "ILOSC"), 98);
+  const Records nou = f_.Headers("NOU"), kp = f_.Headers("KP ");
+  ASSERT_EQ(nou.size(), 1u);
+  ASSERT_EQ(kp.size(), 1u);
+  EXPECT_EQ(nou[0].at("SPZ"), "C");
+  EXPECT_DOUBLE_EQ(Num(nou[0], "KWOTA"), 12.5);
+  EXPECT_EQ(kp[0].at("SPZ"), "G");
+  EXPECT_DOUBLE_EQ(Num(kp[0], "KWOTA"), 7.5);
+  EXPECT_EQ(kp[0].at("ODBIORCA"), "SD " + sd[0].at("NRD"));
+  // Numbers from the cash-document counters, right-aligned as every number.
+  EXPECT_EQ(kp[0].at("NRD"), "       1");
+  EXPECT_EQ(nou[0].at("NRD"), "       1");
+  // Two settlement entries and the contractor credited with both.
+  double credited = 0;
+  int entries = 0;
+  for (const Record& e : Ledger())
+    if (e.at("RD") == "KP" || e.at("RD") == "NOU") {
+      credited += Num(e, "OBMA"), ++entries;
+      EXPECT_EQ(e.at("NRD"), "       1");
+      EXPECT_EQ(e.at("TRESC"), "SD " + sd[0].at("NRD"));
+    }
+  EXPECT_EQ(entries, 2);
+  EXPECT_DOUBLE_EQ(credited, 20);
+  for (const Record& c : f_.Period("zo"))
+    if (c.at("ODB") == "DETAL") EXPECT_DOUBLE_EQ(Num(c, "OBMA"), 20);
+  EXPECT_TRUE(f_.dir().Exists("PELMO_O/A.TXT"));
+  EXPECT_FALSE(f_.dir().Exists("pelmo/A.TXT"));
+  // The kind was added to the dictionary as the sales kind of the import.
+  bool kind = false;
+  for (const Record& k : f_.Period("slow"))
+    if (k.at("RD") == "SD") kind = k.at("OPIS") == "PARAGONY [RTP]" && k.at("R_P") == "R" && k.at("S_Z") == "S";
+  EXPECT_TRUE(kind);
+  // A second pass finds nothing to import.
+  const RunResult again = Import();
+  EXPECT_NE(again.screen.find("brak sprzedazy"), std::string::npos) << again.screen;
+  EXPECT_EQ(f_.Headers("SD ").size(), 1u);
+}
+
+TEST_F(TillImport, InvoiceWithUnknownTaxNumberAndUnknownItem) {
+  Till("B.TXT",
+       "5260250274\tNowa Firma\t00-950\tRadom\tLipowa 2\r\nX\r\n" +
+           Item("14.11.2024", "ABC", "5", "1NOWY", "3", "2.46", "F"),
+       11, 14);
+  Import();
+  const Records fv = f_.Headers("FV ");
+  ASSERT_EQ(fv.size(), 1u) << ReadLog();
+  EXPECT_EQ(fv[0].at("ODB"), "60250274");
+  bool made = false;
+  for (const Record& c : f_.Period("zo"))
+    if (c.at("ODB") == "60250274") made = c.at("NODB") == "Nowa Firma" && c.at("MODB") == "Radom";
+  EXPECT_TRUE(made);
+  const Record item = f_.Item("1", "NOWY");
+  EXPECT_EQ(item.at("JM"), "SZT");
+  EXPECT_EQ(item.at("PODATEK0"), "23");
+  EXPECT_DOUBLE_EQ(Num(item, "ILOSC"), -3);
+}
+
+TEST_F(TillImport, KnownTaxNumberTakesItsContractor) {
+  Till("K.TXT", "1112223344\tInna nazwa\t\t\t\r\nX\r\n" + Item("14.11.2024", "", "6", "1PIWO", "1", "10", "F"),
+       11, 14);
+  Import();
+  const Records fv = f_.Headers("FV ");
+  ASSERT_EQ(fv.size(), 1u) << ReadLog();
+  EXPECT_EQ(fv[0].at("ODB"), "K001");
+}
+
+TEST_F(TillImport, FilesSortedJudgedAndMoved) {
+  // Two dates; the file's own date (the 10th) is one of them.
+  Till("C.TXT",
+       "\t\t\t\t\r\nDETAL\r\n" + Item("14.11.2024", "", "1", "1PIWO", "1", "10", "P") +
+           Item("10.11.2024", "", "1", "1PIWO", "1", "10", "P"),
+       11, 10);
+  Till("D.TXT", "", 11, 11);
+  Till("E.TXT", "\t\t\t\t\r\nDETAL\r\n" + Item("14.11.2024", "", "1", "1PIWO", "1e999", "10", "P"), 11, 12);
+  Till("F.TXT", "\t\t\t\t\r\nDETAL\r\n" + Item("14.10.2024", "", "1", "1PIWO", "1", "10", "P"), 11, 13);
+  Till("G.TXT", "\t\t\t\t\r\nDETAL\r\n" + Item("31.02.2024", "", "1", "1PIWO", "1", "10", "P"), 11, 9);
+  const RunResult r = Import();
+  // In date order: G (9th), C, D, E, F.
+  const size_t g = r.screen.find("5/1. ZLY  : G.TXT"), c = r.screen.find("5/2. DOBRY: C.TXT"),
+               d = r.screen.find("5/3. Pusty: D.TXT"), e = r.screen.find("5/4. ZLY  : E.TXT"),
+               f = r.screen.find("5/5. Pomijam: F.TXT");
+  EXPECT_TRUE(g != std::string::npos && c != std::string::npos && d != std::string::npos &&
+              e != std::string::npos && f != std::string::npos)
+      << r.screen;
+  EXPECT_TRUE(g < c && c < d && d < e && e < f) << r.screen;
+  const Records sd = f_.Headers("SD ");
+  ASSERT_EQ(sd.size(), 1u);
+  EXPECT_EQ(sd[0].at("DATA"), "20241110");
+  for (const Record& l : f_.DocumentLines("SD ")) EXPECT_EQ(l.at("DATA"), "20241110");
+  EXPECT_DOUBLE_EQ(Num(f_.Item("1", "PIWO"), "ILOSC"), 98);
+  for (const char* bad : {"PELMO_BE/D.TXT", "PELMO_BE/E.TXT", "PELMO_BE/G.TXT", "PELMO_O/C.TXT", "PELMO_O/F.TXT"})
+    EXPECT_TRUE(f_.dir().Exists(bad)) << bad;
+  EXPECT_TRUE(fs::is_empty(f_.P("pelmo")));
+}
+
+TEST_F(TillImport, NothingImportedWithoutTheMarkerOrAfterTheStopFile) {
+  Till("A.TXT", Receipt(), 11, 14);
+  fs::remove(f_.P("KELNER_.TXT"));
+  Import();
+  EXPECT_TRUE(f_.dir().Exists("pelmo/A.TXT"));
+  EXPECT_TRUE(f_.Headers("SD ").empty());
+  f_.dir().Write("KELNER_.TXT", "");
+  f_.dir().Write("KONIEC.TXT", "");
+  Import(3);
+  EXPECT_TRUE(f_.dir().Exists("pelmo/A.TXT"));
+  EXPECT_TRUE(f_.Headers("SD ").empty());
+}
+
+TEST_F(TillImport, FileNameWithPathPartsIsSetAside) {
+  // A name that the program's own path rules would read as leaving the
+  // folder: it is never followed, only moved aside under a plain name.
+  Till("..\\..\\X.TXT", Receipt(), 11, 14);
+  const RunResult r = Import();
+  EXPECT_TRUE(f_.Headers("SD ").empty());
+  EXPECT_TRUE(f_.dir().Exists("PELMO_BE/.._.._X.TXT")) << r.screen;
+  EXPECT_TRUE(fs::is_empty(f_.P("pelmo")));
+}
+
+// Killed at each moment of one file's import, then run again: one sales
+// document, one payment of each kind, the stock and the credit once.
+TEST_F(TillImport, KilledAtEachMomentThenRunAgainImportsOnce) {
+  const std::vector<std::string> stops = {
+      "WZ_KELNER:taken",          "REP_DOW_WITH_D:journal",   "REP_DOW_WITH_D:header",
+      "REP_DOW_WITH_D:committed", "WZ_KELNER:posted",         "WZ_KELNER:payment-ledger",
+      "WZ_KELNER:payment-credit", "WZ_KELNER:paid",           "WZ_KELNER:imported"};
+  for (const std::string& stop : stops) {
+    SCOPED_TRACE(stop);
+    PostingFolder f("till_kill_" + std::to_string(&stop - stops.data()));
+    f.Prepare({},
+              {{{"MAG", "1"}, {"INDEKS", "PIWO"}, {"NAZWA", "Piwo"}, {"JM", "BUT"}, {"ILOSC", "100"},
+                {"CENA0", "3"}, {"CENA2", "10"}, {"PODATEK0", "23"}}},
+              {});
+    f.dir().Write("KELNER_.TXT", "");
+    fs::create_directories(f.P("pelmo"));
+    f.dir().Write("pelmo/A.TXT", Receipt());
+    const StoppedRun stopped = RunProgramStoppedAt(f.dir(), {"WZ_KELNER"}, stop);
+    ASSERT_TRUE(stopped.killed) << "the run did not reach " << stop;
+    const RunResult again = RunProgram(f.dir(), {"WZ_KELNER"});
+    EXPECT_EQ(again.exit_code, 0) << again.screen;
+    EXPECT_EQ(f.Headers("SD ").size(), 1u);
+    EXPECT_EQ(f.DocumentLines("SD ").size(), 1u);
+    EXPECT_EQ(f.Headers("KP ").size(), 1u);
+    EXPECT_EQ(f.Headers("NOU").size(), 1u);
+    EXPECT_DOUBLE_EQ(Num(f.Item("1", "PIWO"), "ILOSC"), 98);
+    int entries = 0;
+    for (const Record& e : f.Period("fa_N")) entries += e.at("RD") == "KP" || e.at("RD") == "NOU";
+    EXPECT_EQ(entries, 2);
+    for (const Record& c : f.Period("zo"))
+      if (c.at("ODB") == "DETAL") EXPECT_DOUBLE_EQ(Num(c, "OBMA"), 20);
+    EXPECT_TRUE(f.dir().Exists("PELMO_O/A.TXT"));
+    EXPECT_FALSE(f.dir().Exists("pelmo/A.TXT"));
+    EXPECT_TRUE(fs::is_empty(f.P("PELMO_W")));
+    EXPECT_FALSE(f.JournalLeft());
+  }
+}
+
+}  // namespace
+}  // namespace serwis::scenario
