@@ -8,16 +8,19 @@
 #include <optional>
 #include <sstream>
 
+#include "close/month_close.h"
 #include "maintenance/posting_helpers.h"
 #include "maintenance/rep_dow_with_d.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/screen.h"
 #include "platform/test_stop.h"
 #include "production/explosion.h"
 #include "production/production_support.h"
 #include "production/working_document.h"
+#include "runtime/call_registry.h"
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
@@ -44,6 +47,7 @@ using runtime::Value;
 constexpr int kFirmArea = 1, kStockArea = 2, kCustomerArea = 3, kBufferArea = 4, kHeadersArea = 6,
               kLedgerArea = 7, kKindsArea = 9;
 constexpr double kWait = 15;
+constexpr double kPassSeconds = 20;
 
 const char* kIncoming = "pelmo";
 const char* kDone = "PELMO_O";
@@ -58,17 +62,21 @@ std::string Host(const std::string& folder, const std::string& name) {
 
 // --- Messages ---------------------------------------------------------------
 
-// The job's messages, newest at the bottom of the screen.
+// The job's messages: the newest five on the screen, in the rows the
+// signed-in stations display leaves free, and each one in the run's log.
 class MessageList {
  public:
   void Add(const std::string& text) {
+    ui::LogStatusLine(text);
     lines_.push_back(text.substr(0, 78));
-    if (lines_.size() > 20) lines_.pop_front();
+    if (lines_.size() > kRows) lines_.pop_front();
     auto& scr = platform::screen();
-    for (size_t i = 0; i < 20; ++i)
-      scr.put(2 + int(i), 1, PadRight(i < lines_.size() ? lines_[i] : "", 78));
+    for (size_t i = 0; i < kRows; ++i)
+      scr.put(kTop + int(i), 1, PadRight(i < lines_.size() ? lines_[i] : "", 78));
     scr.flush();
   }
+  static constexpr size_t kRows = 5;
+  static constexpr int kTop = 15;
 
  private:
   std::deque<std::string> lines_;
@@ -709,14 +717,26 @@ void FinishLeftFiles(const std::string& open_month) {
     ImportOne(w, std::to_string(left.size()) + "/" + std::to_string(++i), open_month, true);
 }
 
-void Pass(const std::string& open_month) {
+// Esc typed ahead or the stop file: the loop ends. A key other than Esc is
+// left for the wait that reads it.
+bool StopAsked() {
+  if (store::FILE_X("KONIEC.TXT")) return true;
+  if (platform::next_key() != platform::keys::kEsc) return false;
+  (void)platform::poll_key(0);
+  return true;
+}
+
+// One pass over "pelmo"; false when Esc or the stop file ended it between
+// files.
+bool Pass(const std::string& open_month) {
   const std::vector<Waiting> files = WaitingFiles(kIncoming);
   if (files.empty() || !store::FILE_X("KELNER_.TXT")) {
     if (files.empty()) Messages().Add(Stamp(platform::now()) + " brak sprzedazy");
-    return;
+    return true;
   }
   int i = 0;
   for (const Waiting& w : files) {
+    if (i > 0 && StopAsked()) return false;
     const std::string label = std::to_string(files.size()) + "/" + std::to_string(++i);
     if (!SafeFileName(w.name)) {
       Messages().Add(label + ". ZLY  : " + Visible(w.name) + ", " + Stamp(w.modified) + " - zla nazwa pliku");
@@ -727,6 +747,109 @@ void Pass(const std::string& open_month) {
     if (!MoveFile(kIncoming, w.name, kWorking, w.name)) continue;
     platform::stop_point("WZ_KELNER:taken");
     ImportOne(w, label, open_month, false);
+  }
+  return true;
+}
+
+// The wait between passes: 20 seconds, ended early by a key; true when the
+// loop is to end (Esc, the stop file). Headless nothing waits: a scripted
+// key ends the wait as a key press would, and with the script and the
+// type-ahead used up nobody can press Esc, so the run ends rather than
+// polling on without a clock.
+bool WaitBetweenPasses() {
+  using platform::keys::kEsc;
+  if (platform::screen().headless()) {
+    if (store::FILE_X("KONIEC.TXT")) return true;
+    const int key = platform::poll_key(0);
+    return key == 0 || key == kEsc;
+  }
+  const double start = platform::monotonic_seconds();
+  for (;;) {
+    if (store::FILE_X("KONIEC.TXT")) return true;
+    const double left = kPassSeconds - (platform::monotonic_seconds() - start);
+    if (left <= 0) return false;
+    if (const int key = platform::poll_key(std::min(left, 1.0))) return key == kEsc;
+  }
+}
+
+// KTO_PRACUJE: the stations signed in, when this build holds the display.
+void ShowStations() {
+  if (runtime::HasRoutine("KTO_PRACUJE")) (void)runtime::CallByName("KTO_PRACUJE", {});
+}
+
+Date Today() {
+  const platform::DateTime t = platform::now();
+  return runtime::MakeDate(t.year, t.month, t.day);
+}
+
+// The midnight wait: from 23:59 in steps of 0.1 s until the date changes;
+// the date it ends on. Headless nothing waits, and the date a finished wait
+// ends on is the next day.
+Date WaitForMidnight(Date today) {
+  if (platform::screen().headless()) return Date{today.day + 1};
+  Date now = today;
+  while (now == today) {
+    (void)platform::pause(0.1);
+    now = Today();
+  }
+  return now;
+}
+
+int MonthOf(Date d) {
+  int y = 0, m = 0, day = 0;
+  (void)runtime::SplitDate(d, &y, &m, &day);
+  return y * 12 + m;
+}
+
+enum class MonthEnd { kGoOn, kEnd, kFailed };
+
+// The month changed at midnight: closed when this station is alone, else
+// the job ends (its run signs out).
+MonthEnd CloseMonthWhenAlone(std::string* open_month) {
+  Messages().Add("spr. czy jestes sam");
+  const bool alone = runtime::HasRoutine("JESTES_SAM") && runtime::CallByName("JESTES_SAM", {}).logical();
+  if (!alone) {
+    Messages().Add("koncze prace");
+    return MonthEnd::kEnd;
+  }
+  Messages().Add("zamkam miesiac");
+  const bool closed = close::M_CLOSE(true);
+  // The firm record goes back to being shared with the other stations.
+  runtime::WorkAreas::Global().Close(kFirmArea);
+  if (!store::UseTable(kFirmArea, "firma", "firma", false).ok()) {
+    runtime::AppendErrorLog("firma.dbf nie otwarta po zamknieciu miesiaca", "WZ_KELNER");
+    return MonthEnd::kFailed;
+  }
+  if (!closed) {
+    runtime::AppendErrorLog("zamkniecie miesiaca " + *open_month + " nieudane - import wstrzymany", "WZ_KELNER");
+    Messages().Add("zamkniecie miesiaca nieudane - koncze prace");
+    return MonthEnd::kFailed;
+  }
+  *open_month = OpenMonth();
+  return MonthEnd::kGoOn;
+}
+
+// WZ_KELNER without an argument: a pass at once, then one every 20 seconds
+// until Esc or the stop file; the month closed at its last midnight.
+bool PollingLoop(std::string open_month) {
+  Date midnight_waited;
+  for (;;) {
+    if (!Pass(open_month)) return true;
+    ShowStations();
+    const platform::DateTime t = platform::now();
+    const Date today = Today();
+    if (t.hour == 23 && t.minute == 59 && !(midnight_waited == today)) {
+      midnight_waited = today;
+      const Date next = WaitForMidnight(today);
+      if (MonthOf(next) != MonthOf(today)) {
+        switch (CloseMonthWhenAlone(&open_month)) {
+          case MonthEnd::kGoOn: break;
+          case MonthEnd::kEnd: return true;
+          case MonthEnd::kFailed: return false;
+        }
+      }
+    }
+    if (WaitBetweenPasses()) return true;
   }
 }
 
@@ -765,9 +888,13 @@ bool WZ_KELNER(bool once) {
   for (const char* folder : {kIncoming, kDone, kBad, kWorking}) (void)platform::make_folder(folder);
   platform::screen().put(0, 1, PadRight("Monitoring sprzedazy na POSach", 78));
   FinishLeftFiles(open_month);
-  Pass(open_month);
-  (void)once;  // the polling loop is not part of this build yet: one pass
-  return true;
+  if (once) {
+    (void)Pass(open_month);
+    return true;
+  }
+  // The job's messages stay on the screen when the loop ends: they are the
+  // record of its last passes, and the job's run ends with them.
+  return PollingLoop(open_month);
 }
 
 }  // namespace serwis::till

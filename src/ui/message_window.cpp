@@ -71,6 +71,7 @@ void log_window(std::string_view text) {
 }  // namespace
 
 void SetMessageWindowLog(MessageWindowLog log) { window_log() = std::move(log); }
+void LogStatusLine(std::string_view text) { log_window(text); }
 
 bool OKNO_(std::string_view text) { return OKNO_(text, 1.0); }
 

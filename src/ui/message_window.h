@@ -23,6 +23,9 @@ namespace serwis::ui {
 // function removes it.
 using MessageWindowLog = std::function<void(std::string_view text)>;
 void SetMessageWindowLog(MessageWindowLog log);
+// Sends a status line that a job draws itself (not a window) to the same
+// log, so that an unattended run's record holds it too.
+void LogStatusLine(std::string_view text);
 
 // Window geometry, shared with tests and with code that draws beside it.
 struct MessageWindowGeometry {

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "scenario/posting_helpers.h"
 #include "scenario/stop_helpers.h"
+#include "scenario/table_helpers.h"
+#include "scenario/terminal_helpers.h"
 
 namespace serwis::scenario {
 namespace {
@@ -59,11 +63,14 @@ class TillImport : public ::testing::Test {
     utimbuf times{std::mktime(&tm), std::mktime(&tm)};
     ASSERT_EQ(::utime(f_.P("pelmo/" + name).c_str(), &times), 0);
   }
-  RunResult Import(int expected_exit = 0) {
-    RunResult r = RunProgram(f_.dir(), {"WZ_KELNER"});
+  // A run of the job; its messages are those of the run log it leaves.
+  RunResult Import(int expected_exit = 0, const std::string& keys = "", const std::string& today = "2024-11-15") {
+    fs::remove(f_.P("serwis.log"));
+    RunResult r = RunProgram(f_.dir(), {"WZ_KELNER"}, "serwis", keys, today);
     EXPECT_EQ(r.exit_code, expected_exit) << r.screen << ReadLog();
     return r;
   }
+  std::string RunLog() const { return f_.dir().Exists("serwis.log") ? f_.dir().Read("serwis.log") : ""; }
   std::string ReadLog() const { return f_.dir().Exists("error.log") ? f_.dir().Read("error.log") : ""; }
   Records Ledger() const { return f_.Period("fa_N"); }
   PostingFolder f_;
@@ -71,8 +78,8 @@ class TillImport : public ::testing::Test {
 
 TEST_F(TillImport, ReceiptWithCardAndCashPayments) {
   Till("A.TXT", Receipt(), 11, 14);
-  const RunResult r = Import();
-  EXPECT_NE(r.screen.find("1/1. DOBRY: A.TXT"), std::string::npos) << r.screen;
+  Import();
+  EXPECT_NE(RunLog().find("1/1. DOBRY: A.TXT"), std::string::npos) << RunLog();
   const Records sd = f_.Headers("SD ");
   ASSERT_EQ(sd.size(), 1u) << ReadLog();
   EXPECT_EQ(sd[0].at("ODB"), "DETAL");
@@ -115,8 +122,8 @@ TEST_F(TillImport, ReceiptWithCardAndCashPayments) {
     if (k.at("RD") == "SD") kind = k.at("OPIS") == "PARAGONY [RTP]" && k.at("R_P") == "R" && k.at("S_Z") == "S";
   EXPECT_TRUE(kind);
   // A second pass finds nothing to import.
-  const RunResult again = Import();
-  EXPECT_NE(again.screen.find("brak sprzedazy"), std::string::npos) << again.screen;
+  Import();
+  EXPECT_NE(RunLog().find("brak sprzedazy"), std::string::npos) << RunLog();
   EXPECT_EQ(f_.Headers("SD ").size(), 1u);
 }
 
@@ -158,15 +165,16 @@ TEST_F(TillImport, FilesSortedJudgedAndMoved) {
   Till("E.TXT", "\t\t\t\t\r\nDETAL\r\n" + Item("14.11.2024", "", "1", "1PIWO", "1e999", "10", "P"), 11, 12);
   Till("F.TXT", "\t\t\t\t\r\nDETAL\r\n" + Item("14.10.2024", "", "1", "1PIWO", "1", "10", "P"), 11, 13);
   Till("G.TXT", "\t\t\t\t\r\nDETAL\r\n" + Item("31.02.2024", "", "1", "1PIWO", "1", "10", "P"), 11, 9);
-  const RunResult r = Import();
+  Import();
   // In date order: G (9th), C, D, E, F.
-  const size_t g = r.screen.find("5/1. ZLY  : G.TXT"), c = r.screen.find("5/2. DOBRY: C.TXT"),
-               d = r.screen.find("5/3. Pusty: D.TXT"), e = r.screen.find("5/4. ZLY  : E.TXT"),
-               f = r.screen.find("5/5. Pomijam: F.TXT");
+  const std::string log = RunLog();
+  const size_t g = log.find("5/1. ZLY  : G.TXT"), c = log.find("5/2. DOBRY: C.TXT"),
+               d = log.find("5/3. Pusty: D.TXT"), e = log.find("5/4. ZLY  : E.TXT"),
+               f = log.find("5/5. Pomijam: F.TXT");
   EXPECT_TRUE(g != std::string::npos && c != std::string::npos && d != std::string::npos &&
               e != std::string::npos && f != std::string::npos)
-      << r.screen;
-  EXPECT_TRUE(g < c && c < d && d < e && e < f) << r.screen;
+      << log;
+  EXPECT_TRUE(g < c && c < d && d < e && e < f) << log;
   const Records sd = f_.Headers("SD ");
   ASSERT_EQ(sd.size(), 1u);
   EXPECT_EQ(sd[0].at("DATA"), "20241110");
@@ -194,9 +202,9 @@ TEST_F(TillImport, FileNameWithPathPartsIsSetAside) {
   // A name that the program's own path rules would read as leaving the
   // folder: it is never followed, only moved aside under a plain name.
   Till("..\\..\\X.TXT", Receipt(), 11, 14);
-  const RunResult r = Import();
+  Import();
   EXPECT_TRUE(f_.Headers("SD ").empty());
-  EXPECT_TRUE(f_.dir().Exists("PELMO_BE/.._.._X.TXT")) << r.screen;
+  EXPECT_TRUE(f_.dir().Exists("PELMO_BE/.._.._X.TXT")) << RunLog();
   EXPECT_TRUE(fs::is_empty(f_.P("pelmo")));
 }
 
@@ -235,6 +243,109 @@ TEST_F(TillImport, KilledAtEachMomentThenRunAgainImportsOnce) {
     EXPECT_FALSE(f.dir().Exists("pelmo/A.TXT"));
     EXPECT_TRUE(fs::is_empty(f.P("PELMO_W")));
     EXPECT_FALSE(f.JournalLeft());
+  }
+}
+
+// How often a text occurs.
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The polling loop run headless: every scripted key ends one wait and a
+// pass follows; Esc ends the loop, also between the files of a pass.
+TEST_F(TillImport, ScriptedKeysDriveThePassesAndEscEndsTheLoop) {
+  Till("A.TXT", Receipt(), 11, 14);
+  Import(0, "xx{ESC}");
+  EXPECT_NE(RunLog().find("1/1. DOBRY: A.TXT"), std::string::npos) << RunLog();
+  EXPECT_EQ(Count(RunLog(), "brak sprzedazy"), 2) << "a pass after each key before Esc\n" << RunLog();
+  // Without keys the loop makes its one pass and the run ends.
+  Import(0);
+  EXPECT_EQ(Count(RunLog(), "brak sprzedazy"), 1) << RunLog();
+  // Esc typed ahead ends the loop before the next file of a pass.
+  Till("B.TXT", Receipt(), 11, 14, 10);
+  Till("C.TXT", Receipt(), 11, 14, 11);
+  Import(0, "{ESC}");
+  EXPECT_NE(RunLog().find("2/1. DOBRY: B.TXT"), std::string::npos) << RunLog();
+  EXPECT_EQ(RunLog().find("C.TXT"), std::string::npos) << RunLog();
+  EXPECT_TRUE(f_.dir().Exists("PELMO_O/B.TXT"));
+  EXPECT_TRUE(f_.dir().Exists("pelmo/C.TXT"));
+  EXPECT_EQ(f_.Headers("SD ").size(), 2u);
+}
+
+// Waits up to `seconds` for `done`, checking every 50 ms.
+bool Eventually(const std::function<bool()>& done, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// On a terminal the loop really waits: a file dropped while it waits is
+// imported by the next pass, 20 seconds on; the stop file ends the loop
+// during the wait, Esc typed on the keyboard too.
+TEST_F(TillImport, OnATerminalFilesDroppedBetweenPassesAreImported) {
+  for (const bool by_stop_file : {true, false}) {
+    SCOPED_TRACE(by_stop_file ? "KONIEC.TXT" : "Esc");
+    fs::remove(f_.P("KONIEC.TXT"));
+    const std::string first = by_stop_file ? "A.TXT" : "C.TXT", second = by_stop_file ? "B.TXT" : "D.TXT";
+    Till(first, Receipt(), 11, 14);
+    TerminalRun run(f_.dir(), {"WZ_KELNER"});
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(Eventually([&] { return f_.dir().Exists("PELMO_O/" + first); }, 30)) << run.Output();
+    const auto dropped = std::chrono::steady_clock::now();
+    Till(second, Receipt(), 11, 14, 13);
+    ASSERT_TRUE(run.Running());
+    ASSERT_TRUE(Eventually([&] { return f_.dir().Exists("PELMO_O/" + second); }, 40)) << run.Output();
+    EXPECT_GT(std::chrono::steady_clock::now() - dropped, std::chrono::seconds(5))
+        << "imported by the next pass, not at once";
+    EXPECT_TRUE(run.Running()) << "the loop waits for the next pass";
+    if (by_stop_file)
+      f_.dir().Write("KONIEC.TXT", "");
+    else
+      run.Type("\x1b");
+    EXPECT_EQ(run.Wait(15), 0) << run.Output();
+  }
+  EXPECT_EQ(f_.Headers("SD ").size(), 4u);
+}
+
+// At 23:59 of a month's last day the loop waits for midnight and, alone,
+// closes the month and goes on in the next; not alone it ends without
+// closing; on another day midnight changes nothing.
+TEST_F(TillImport, MonthChangeAtMidnight) {
+  struct Case {
+    const char* today;
+    bool other_station;
+    bool closes;
+  } cases[] = {{"2024-11-30", false, true}, {"2024-11-30", true, false}, {"2024-11-29", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.today) + (c.other_station ? " with another station" : " alone"));
+    PostingFolder f(std::string("till_midnight_") + c.today + (c.other_station ? "_other" : ""));
+    f.Prepare({}, {{{"MAG", "1"}, {"INDEKS", "PIWO"}, {"ILOSC", "100"}, {"CENA2", "10"}, {"PODATEK0", "23"}}}, {});
+    f.dir().Write("KELNER_.TXT", "");
+    fs::create_directories(f.P("pelmo"));
+    f.dir().Write("pelmo/A.TXT", Receipt());
+    auto other = c.other_station ? Hold(f.P("firma.dbf"), false) : nullptr;
+    RunSpec spec;
+    spec.args = {"WZ_KELNER"};
+    spec.today = c.today;
+    spec.env = {{"SERWIS_NOW", "23:59:30"}};
+    const StoppedRun r = RunProgramWith(f.dir(), spec);
+    other.reset();
+    const std::string log = f.dir().Exists("serwis.log") ? f.dir().Read("serwis.log") : "";
+    EXPECT_EQ(r.exit_code, 0) << log;
+    EXPECT_NE(log.find("1/1. DOBRY: A.TXT"), std::string::npos) << log;
+    EXPECT_EQ(f.Headers("SD ").size(), 1u) << "the file is imported before the midnight";
+    const bool last_day = std::string(c.today) == "2024-11-30";
+    EXPECT_EQ(log.find("spr. czy jestes sam") != std::string::npos, last_day) << log;
+    EXPECT_EQ(log.find("zamkam miesiac") != std::string::npos, c.closes) << log;
+    EXPECT_EQ(log.find("koncze prace") != std::string::npos, last_day && !c.closes) << log;
+    EXPECT_EQ(ReadRecords(f.P("firma.dbf")).at(0).at("BMR"), c.closes ? "12.24" : "11.24");
+    EXPECT_EQ(fs::exists(f.P("24/12/as.dbf")), c.closes);
+    EXPECT_FALSE(f.dir().Exists("KONIEC.TXT"));
   }
 }
 
