@@ -4,6 +4,9 @@
 // any moment of a file's import and run again leaves what one whole run
 // leaves.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <chrono>
@@ -274,14 +277,36 @@ TEST_F(TillImport, ScriptedKeysDriveThePassesAndEscEndsTheLoop) {
   EXPECT_EQ(f_.Headers("SD ").size(), 2u);
 }
 
-// Waits up to `seconds` for `done`, checking every 50 ms.
-bool Eventually(const std::function<bool()>& done, double seconds) {
+// Waits up to `seconds` for `name` (a file of `folder`'s sub-folder
+// `sub`) to appear, woken by the folder's changes rather than by a clock.
+bool AppearsIn(const fs::path& folder, const std::string& sub, const std::string& name, double seconds) {
+  const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd < 0) return false;
+  const uint32_t events = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE;
+  (void)inotify_add_watch(fd, folder.c_str(), events);
+  bool watching_sub = false;
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  bool found = false;
+  for (;;) {
+    // The sub-folder is watched as soon as it exists; the check follows the
+    // watch, so a file moved in between is not missed.
+    if (!watching_sub && fs::is_directory(folder / sub))
+      watching_sub = inotify_add_watch(fd, (folder / sub).c_str(), events) >= 0;
+    if (fs::exists(folder / sub / name)) {
+      found = true;
+      break;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, int(left.count())) > 0) {
+      char buf[4096];
+      while (::read(fd, buf, sizeof buf) > 0) {
+      }
+    }
   }
-  return true;
+  ::close(fd);
+  return found;
 }
 
 // On a terminal the loop really waits: a file dropped while it waits is
@@ -295,11 +320,11 @@ TEST_F(TillImport, OnATerminalFilesDroppedBetweenPassesAreImported) {
     Till(first, Receipt(), 11, 14);
     TerminalRun run(f_.dir(), {"WZ_KELNER"});
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(Eventually([&] { return f_.dir().Exists("PELMO_O/" + first); }, 30)) << run.Output();
+    ASSERT_TRUE(AppearsIn(f_.dir().path(), "PELMO_O", first, 30)) << run.Output();
     const auto dropped = std::chrono::steady_clock::now();
     Till(second, Receipt(), 11, 14, 13);
     ASSERT_TRUE(run.Running());
-    ASSERT_TRUE(Eventually([&] { return f_.dir().Exists("PELMO_O/" + second); }, 40)) << run.Output();
+    ASSERT_TRUE(AppearsIn(f_.dir().path(), "PELMO_O", second, 40)) << run.Output();
     EXPECT_GT(std::chrono::steady_clock::now() - dropped, std::chrono::seconds(5))
         << "imported by the next pass, not at once";
     EXPECT_TRUE(run.Running()) << "the loop waits for the next pass";
