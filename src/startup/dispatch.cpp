@@ -118,11 +118,12 @@ const std::vector<DispatchRow>& Rows() {
       row->files_deleted = {"mag_3_4.txt"};
       row->delete_when = DeleteWhen::kAfter;
     }
-    // 16: "small.txt" goes with it only when it exists.
+    // 16: as row 13, deleted after the job; "small.txt" goes with it only
+    // when it exists.
     {
       DispatchRow* row = job(FileTest("CZYTROB0.TXT"), "CZYT_ROB0");
       row->files_deleted = {"czytrob0.txt", "small.txt"};
-      row->delete_when = DeleteWhen::kBefore;
+      row->delete_when = DeleteWhen::kAfter;
     }
     // 17-19: run directly, their trigger file deleted after the job.
     for (auto [file, routine, lower] :

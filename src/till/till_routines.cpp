@@ -1,6 +1,7 @@
 #include "till/till_routines.h"
 
 #include "runtime/call_registry.h"
+#include "till/saved_documents.h"
 #include "till/till_import.h"
 
 namespace serwis::till {
@@ -10,6 +11,8 @@ void RegisterTillRoutines() {
   runtime::RegisterRoutine("WZ_KELNER", [](const std::vector<Value>& args) {
     return Value(WZ_KELNER(!args.empty() && !args[0].is_nil()));
   });
+  runtime::RegisterRoutine("CZYT_ROB0", [](const std::vector<Value>&) { return Value(CZYT_ROB0()); });
+  runtime::RegisterRoutine("ZAPISZ_ROB0", [](const std::vector<Value>&) { return Value(ZAPISZ_ROB0()); });
   runtime::RegisterRoutine("FNIP", [](const std::vector<Value>& args) {
     return Value(FNIP(!args.empty() && args[0].is_char() ? args[0].str() : ""));
   });

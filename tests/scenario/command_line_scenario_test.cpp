@@ -60,7 +60,7 @@ const Case kEverywhere[] = {
     {{"rep_cenaa"}, 2, "", "'rep_cenaa'"},
     {{"....."}, 2, "", "'.....'"},
     {{"13.24"}, 2, "", "'13.24'"},
-    {{"CZYT_ROB0"}, 2, "", "CZYT_ROB0 is not available"},
+    {{"RAP_JAJA"}, 2, "", "RAP_JAJA is not available"},
 };
 
 TEST(CommandLineScenario, EmptyFolderStaysEmpty) {
@@ -99,7 +99,7 @@ TEST(CommandLineScenario, ListShowsTheJobsThatRunAndThoseNotBuilt) {
   ASSERT_NE(missing, std::string::npos) << run.out;
   EXPECT_LT(run.out.find("Register export:\n  REJ_FVKSG "), missing) << run.out;
   EXPECT_LT(run.out.find("Configuration files:\n  TEST "), missing) << run.out;
-  EXPECT_GT(run.out.find("    CZYT_ROB0 "), missing) << run.out;
+  EXPECT_GT(run.out.find("    RAP_JAJA "), missing) << run.out;
   EXPECT_LT(run.out.find("  REP_CENA "), missing) << run.out;
   const std::regex version(R"(serwis \d+\.\d+\.\d+\n)");
   EXPECT_TRUE(std::regex_match(RunProgram(dir, {"--version"}).out, version));

@@ -71,7 +71,7 @@ TEST_F(CommandLine, WhatRunsAndWhatIsRefused) {
       {{"13.24"}, true, false, 2, "'13.24'"},
       {{"Cd"}, true, false, 2, "'Cd'"},
       {{"OKNO"}, true, false, 2, "'OKNO' is neither a job"},  // a service routine, not a job
-      {{"CZYT_ROB0"}, true, false, 2, "CZYT_ROB0 is not available in this build"},
+      {{"RAP_JAJA"}, true, false, 2, "RAP_JAJA is not available in this build"},
       {{"-x"}, true, false, 2, "unknown option '-x'"},
       {{"--helpp"}, false, false, 2, "unknown option '--helpp'"},
   };

@@ -150,11 +150,19 @@ TEST(Dispatch, SmallTxtGoesWithCzytrob0OnlyWhenPresent) {
   FakeContext with;
   with.files = {"CZYTROB0.TXT", "small.txt"};
   Dispatch(with);
-  EXPECT_EQ(with.log, (std::vector<std::string>{"delete czytrob0.txt", "delete small.txt", "call CZYT_ROB0"}));
+  EXPECT_EQ(with.log, (std::vector<std::string>{"call CZYT_ROB0", "delete czytrob0.txt", "delete small.txt"}));
   FakeContext without;
   without.files = {"CZYTROB0.TXT"};
   Dispatch(without);
-  EXPECT_EQ(without.log, (std::vector<std::string>{"delete czytrob0.txt", "call CZYT_ROB0"}));
+  EXPECT_EQ(without.log, (std::vector<std::string>{"call CZYT_ROB0", "delete czytrob0.txt"}));
+  // A run that did not finish keeps both for the next start.
+  FakeContext failed;
+  failed.files = {"CZYTROB0.TXT", "small.txt"};
+  failed.failing = {"CZYT_ROB0"};
+  Dispatch(failed);
+  EXPECT_EQ(failed.log, (std::vector<std::string>{"call CZYT_ROB0"}));
+  EXPECT_TRUE(failed.FileExists("czytrob0.txt"));
+  EXPECT_TRUE(failed.FileExists("small.txt"));
 }
 
 TEST(Dispatch, StockFieldRowsNeedTheField) {
