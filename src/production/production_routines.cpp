@@ -5,6 +5,7 @@
 #include "production/explosion.h"
 #include "production/internal_receipt.h"
 #include "production/norm_copy.h"
+#include "production/norm_printouts.h"
 #include "production/norm_tools.h"
 #include "production/product_codes.h"
 #include "production/production_support.h"
@@ -124,6 +125,13 @@ void RegisterProductionRoutines() {
   runtime::RegisterRoutine("AS_DOP_INDEKS", [](const Args&) { return CodeBetween(); });
   runtime::RegisterRoutine("AS_DOP_RTP", [](const Args&) { return CodeBetween(); });
   runtime::RegisterRoutine("NOR_WAR0", [](const Args&) { return Value(NOR_WAR0()); });
+  runtime::RegisterRoutine("DRUK_NORM", [](const Args& a) {
+    DRUK_NORM(a.empty() ? Value() : a[0]);
+    return Value(true);
+  });
+  runtime::RegisterRoutine("DRUK1_NORM", [](const Args&) { DRUK1_NORM(); return Value(true); });
+  runtime::RegisterRoutine("F7_WYROBY", [](const Args& a) { F7_WYROBY(Text(a, 0), Text(a, 1)); return Value(true); });
+  runtime::RegisterRoutine("F1_RTP", [](const Args&) { F1_RTP(); return Value(true); });
 }
 
 }  // namespace serwis::production
