@@ -64,6 +64,14 @@ TEST_F(NormPrintouts, EveryModeMatchesItsExpectedFile) {
   for (const Case& c : cases) Compare(c.file, "DRUK_NORM", {c.mode});
 }
 
+TEST_F(NormPrintouts, ViewerRunsThePrintoutByNameWithItsArgument) {
+  Bakery();
+  Keys("{ESC}");
+  std::string used;
+  EXPECT_TRUE(ui::VIEW_DRUK("DRUK_NORM", "rob\\wydruk01.prn", {Value(2.0)}, &used));
+  EXPECT_EQ(ReadFile(platform::to_host_path(used)), Expected("druk_norm_2.txt"));
+}
+
 TEST_F(NormPrintouts, MarkedProductsAloneArePrintedWhenAnyIsMarked) {
   Bakery("PIEKARNIA TESTOWA", "*");
   const std::string text = Print("DRUK_NORM", {Value(0.0)});

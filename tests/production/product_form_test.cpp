@@ -126,7 +126,7 @@ TEST_F(ProductForm, PriceLineLeftWithEscStoresNoPriceAndNoRightNoLine) {
   EXPECT_EQ(Row(18).substr(47), "  12");
 }
 
-TEST_F(ProductForm, MarginViewProposesACodeAndPricesOnCost) {
+TEST_F(ProductForm, MarginViewProposesACodeBetweenTwoProducts) {
   Touch("KELNER.TXT");
   Product("DROZDZOW", "DROZDZOWKA", 1);
   SeekTo(kProductArea, "1DROZDZOW");
@@ -141,6 +141,20 @@ TEST_F(ProductForm, MarginViewProposesACodeAndPricesOnCost) {
   Keys("{ENTER}{CTRL_Y}CIAS{ENTER}CIASTKO{ENTER}{ENTER}{ENTER}{ESC}");
   EXPECT_TRUE(DOD_WYR());
   EXPECT_TRUE(SeekIn(kProductArea, "1CIAS    "));
+}
+
+// Margin view: cost 1.00, price 1.50, so a margin of 50 % and a gross
+// price of 1.85; a gross price of 1.60 gives 1.30 net and 30 %.
+TEST_F(ProductForm, MarginViewPriceLineTakesTheGrossPrice) {
+  Touch("KELNER.TXT");
+  Product("TOST", "TOST", 1, 1.5);
+  Norm("TOST", "MAKA", 0.5);
+  SeekTo(kProductArea, "1TOST");
+  Keys("{ENTER}{ENTER}{ENTER}{ENTER}1.60{ENTER}");
+  EXPECT_TRUE(ED_WYR(16));
+  EXPECT_DOUBLE_EQ(ProductAt("TOST").Num("CENA"), 1.3);
+  EXPECT_EQ(Row(16).substr(61, 2), "30");
+  EXPECT_EQ(Row(16).substr(72, 8), "    1.60");
 }
 
 TEST(MarginEntry, ZeroOrHundredPercentAndZeroPriceKeepThePreviousValues) {
