@@ -54,6 +54,7 @@ class ProductionScreenTest : public ::testing::Test {
   }
   void TearDown() override {
     held_.clear();
+    ::unsetenv("SERWIS_TODAY");
     ui::SetMessageWindowLog({});
     runtime::ResetRunState();
     std::filesystem::current_path(old_dir_);
