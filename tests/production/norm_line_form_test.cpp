@@ -14,8 +14,8 @@ using runtime::Value;
 
 class NormLineForm : public testing::ProductionScreenTest {
  protected:
-  void Bakery() {
-    OpenFirm();
+  void Bakery(const std::string& firm = "PIEKARNIA TESTOWA") {
+    OpenFirm(firm);
     Item("MAKA", 2, 2.5);
     Item("DROZDZE", 4, 6);
     Product("CHLEB", "CHLEB WIEJSKI", 12, 5);
@@ -45,6 +45,32 @@ TEST_F(NormLineForm, CompleteLineIsStoredWithTheStockCost) {
   EXPECT_DOUBLE_EQ(lines[0].at("CENA0").num(), 4);
   EXPECT_DOUBLE_EQ(lines[0].at("CENA").num(), 4);
   EXPECT_EQ(Row(14).substr(58, 9), "   4.0000");
+}
+
+// The warehouse of a new line: "S" for one firm, else the copy's current
+// line's, else the norm table's current line's.
+TEST_F(NormLineForm, NewLineStartsFromTheWarehouseOfTheLineAtHand) {
+  Bakery();
+  Norm("CHLEB", "OCET", 1, 0, kStationNormArea, "2");
+  SeekTo(kStationNormArea, "1CHLEB   2OCET");
+  Keys("{ESC}");
+  EXPECT_FALSE(DOD_NOR());
+  EXPECT_EQ(Row(14).substr(1, 1), "2");
+
+  Norm("CHLEB", "OLEJ", 1, 0, kNormArea, "3");
+  SeekTo(kNormArea, "1CHLEB   3OLEJ");
+  (void)TableIn(kStationNormArea)->GoBottom();
+  (void)TableIn(kStationNormArea)->Skip(1);
+  Keys("{ESC}");
+  EXPECT_FALSE(DOD_NOR());
+  EXPECT_EQ(Row(14).substr(1, 1), "3");
+}
+
+TEST_F(NormLineForm, TambiraLinesStartInWarehouseS) {
+  Bakery("TAMBIRA");
+  Keys("{ESC}");
+  EXPECT_FALSE(DOD_NOR());
+  EXPECT_EQ(Row(14).substr(1, 1), "S");
 }
 
 TEST_F(NormLineForm, IncompleteOrAbandonedLinesAreNotStored) {

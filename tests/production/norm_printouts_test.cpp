@@ -94,6 +94,13 @@ TEST_F(NormPrintouts, TambiraPrintsNormsWithSixDecimals) {
   EXPECT_NE(text.find("         12 " + std::string(1, char(0xB3)) + "Cena netto"), std::string::npos) << text;
 }
 
+TEST_F(NormPrintouts, DimensionVariantWidensNormsAndAddsItsKeyToTheHelp) {
+  Touch("DUNAR.TXT");
+  Bakery();
+  EXPECT_NE(Print("DRUK_NORM", {Value(1.0)}).find("   3.000000 "), std::string::npos);
+  EXPECT_NE(Print("F1_RTP").find("SH_F12   - RTP \r\nEsc      - Wyjscie"), std::string::npos);
+}
+
 TEST_F(NormPrintouts, CardListAndHelpMatchTheirExpectedFiles) {
   Bakery();
   // The card shows the station copy being edited.

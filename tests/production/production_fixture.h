@@ -96,9 +96,9 @@ class ProductionScreenTest : public ::testing::Test {
                           {"ZNAK", runtime::Value(znak)}});
   }
   void Norm(const std::string& product, const std::string& material, double norma, double cena = 0,
-            int area = kNormArea) {
+            int area = kNormArea, const std::string& mags = "1") {
     Append(area, {{"MAG", runtime::Value("1")}, {"INDEKS", runtime::Value(product)},
-                  {"MAGS", runtime::Value("1")}, {"INDEKSS", runtime::Value(material)},
+                  {"MAGS", runtime::Value(mags)}, {"INDEKSS", runtime::Value(material)},
                   {"NAZWAS", runtime::Value("Surowiec " + material)}, {"JMS", runtime::Value("kg")},
                   {"NORMA", runtime::Value(norma)}, {"CENA", runtime::Value(cena)}});
   }
