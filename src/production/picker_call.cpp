@@ -14,8 +14,13 @@ bool PickStockItem(const std::string& key, PickedItem* item) {
   const int current = runtime::WorkAreas::Global().Current();
   const Value chosen = runtime::CallByName("RTP_HELP", {Value(key)});
   (void)runtime::WorkAreas::Global().Select(current);
-  if (!chosen.is_logical() || !chosen.logical()) return false;
   runtime::Table* stock = TableIn(kStockArea);
+  // A picker that answers with the chosen key instead is followed there.
+  if (chosen.is_char() && !chosen.str().empty() && chosen.str().find_first_not_of(' ') != std::string::npos) {
+    if (stock == nullptr || !SeekIn(kStockArea, chosen.str())) return false;
+  } else if (!chosen.is_logical() || !chosen.logical()) {
+    return false;
+  }
   if (stock == nullptr || stock->Eof()) return false;
   RecordFields r(stock);
   *item = {r.Text("MAG"), r.Text("INDEKS"), r.Text("NAZWA"), r.Text("JM"), r.Num("CENA0"), r.Num("CENA")};

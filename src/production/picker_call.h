@@ -13,8 +13,9 @@ struct PickedItem {
 };
 
 // Opens the stock-item picker RTP_HELP(key) by name. The picker returns
-// true when an item was chosen and leaves the stock table (area 2) on it.
-// False when nothing was chosen, or when this program has no picker.
+// true when an item was chosen and leaves the stock table (area 2) on it
+// (or returns the chosen item's mag+indeks). False when nothing was
+// chosen, or when this program has no picker.
 bool PickStockItem(const std::string& key, PickedItem* item);
 
 // Right 9 (PRAWA(9)): may see costs and margins and set prices. Without a

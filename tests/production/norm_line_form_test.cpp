@@ -114,6 +114,19 @@ TEST_F(NormLineForm, ShortCodeOpensThePickerWhichFillsTheLine) {
   EXPECT_DOUBLE_EQ(lines[0].at("CENA0").num(), 4);
 }
 
+TEST_F(NormLineForm, PickerAnsweringWithAKeyFillsTheLineToo) {
+  Bakery();
+  runtime::RegisterRoutine("RTP_HELP", [](const std::vector<Value>&) { return Value("1DROZDZE "); });
+  Keys("{ENTER}D{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}");
+  EXPECT_TRUE(DOD_NOR());
+  EXPECT_TRUE(SeekIn(kStationNormArea, "1CHLEB   1DROZDZE"));
+  // A picker that chose nothing leaves the short code as typed.
+  runtime::RegisterRoutine("RTP_HELP", [](const std::vector<Value>&) { return Value(false); });
+  Keys("{ENTER}SO{ENTER}Sol{ENTER}kg{ENTER}1{ENTER}{ENTER}");
+  EXPECT_TRUE(DOD_NOR());
+  EXPECT_TRUE(SeekIn(kStationNormArea, "1CHLEB   1SO"));
+}
+
 TEST_F(NormLineForm, MaterialAlreadyInTheProductIsRefused) {
   Bakery();
   Keys("{ENTER}MAKA{ENTER}Maka{ENTER}kg{ENTER}1{ENTER}{ENTER}");
