@@ -216,6 +216,10 @@ bool NormForm(bool adding, int row) {
 }  // namespace
 
 bool DOD_NOR() { return NormForm(true, 14); }
-bool ED_NOR(int row) { return NormForm(false, row); }
+// At the end of the copy there is nothing to edit: a line is added.
+bool ED_NOR(int row) {
+  runtime::Table* copy = TableIn(kStationNormArea);
+  return copy != nullptr && copy->Eof() ? DOD_NOR() : NormForm(false, row);
+}
 
 }  // namespace serwis::production

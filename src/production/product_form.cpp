@@ -214,6 +214,10 @@ bool ProductForm(bool adding, int row) {
 }  // namespace
 
 bool DOD_WYR() { return ProductForm(true, 24); }
-bool ED_WYR(int row) { return ProductForm(false, row); }
+// At the end of the table there is nothing to edit: the product is added.
+bool ED_WYR(int row) {
+  runtime::Table* products = TableIn(kProductArea);
+  return products != nullptr && products->Eof() ? DOD_WYR() : ProductForm(false, row);
+}
 
 }  // namespace serwis::production

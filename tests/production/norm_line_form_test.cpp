@@ -66,6 +66,16 @@ TEST_F(NormLineForm, NewLineStartsFromTheWarehouseOfTheLineAtHand) {
   EXPECT_EQ(Row(14).substr(1, 1), "3");
 }
 
+TEST_F(NormLineForm, EditingAtTheEndOfTheCopyAddsALine) {
+  Bakery();
+  (void)TableIn(kStationNormArea)->GoBottom();
+  (void)TableIn(kStationNormArea)->Skip(1);
+  Keys("{ENTER}DROZDZE{ENTER}Drozdze{ENTER}kg{ENTER}1{ENTER}{ENTER}");
+  EXPECT_TRUE(ED_NOR(5));
+  EXPECT_EQ(CopyLines().size(), 2u);
+  EXPECT_TRUE(notices_.empty()) << ::testing::PrintToString(notices_);
+}
+
 TEST_F(NormLineForm, TambiraLinesStartInWarehouseS) {
   Bakery("TAMBIRA");
   Keys("{ESC}");
