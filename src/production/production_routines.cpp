@@ -5,6 +5,9 @@
 #include "production/explosion.h"
 #include "production/internal_receipt.h"
 #include "production/norm_copy.h"
+#include "production/norm_line_form.h"
+#include "production/norm_printouts.h"
+#include "production/product_form.h"
 #include "production/norm_tools.h"
 #include "production/product_codes.h"
 #include "production/production_support.h"
@@ -124,6 +127,17 @@ void RegisterProductionRoutines() {
   runtime::RegisterRoutine("AS_DOP_INDEKS", [](const Args&) { return CodeBetween(); });
   runtime::RegisterRoutine("AS_DOP_RTP", [](const Args&) { return CodeBetween(); });
   runtime::RegisterRoutine("NOR_WAR0", [](const Args&) { return Value(NOR_WAR0()); });
+  runtime::RegisterRoutine("DRUK_NORM", [](const Args& a) {
+    DRUK_NORM(a.empty() ? Value() : a[0]);
+    return Value(true);
+  });
+  runtime::RegisterRoutine("DRUK1_NORM", [](const Args&) { DRUK1_NORM(); return Value(true); });
+  runtime::RegisterRoutine("F7_WYROBY", [](const Args& a) { F7_WYROBY(Text(a, 0), Text(a, 1)); return Value(true); });
+  runtime::RegisterRoutine("DOD_WYR", [](const Args&) { return Value(DOD_WYR()); });
+  runtime::RegisterRoutine("ED_WYR", [](const Args& a) { return Value(ED_WYR(int(Number(a, 0)))); });
+  runtime::RegisterRoutine("DOD_NOR", [](const Args&) { return Value(DOD_NOR()); });
+  runtime::RegisterRoutine("ED_NOR", [](const Args& a) { return Value(ED_NOR(int(Number(a, 0)))); });
+  runtime::RegisterRoutine("F1_RTP", [](const Args&) { F1_RTP(); return Value(true); });
 }
 
 }  // namespace serwis::production

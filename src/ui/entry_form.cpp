@@ -86,6 +86,13 @@ void Form::Show(const Field& f, int cursor_pos) const {
   if (cursor_pos >= 0) screen().set_cursor(f.row, f.col + cursor_pos - start);
 }
 
+void Form::Refresh() {
+  for (auto& f : fields_) {
+    f->buffer = f->format.ToBuffer(f->load());
+    Show(*f, -1);
+  }
+}
+
 // The next enterable field from `from` in direction dir (+1/-1), or -1.
 int Form::Step(int from, int dir) const {
   for (int i = from + dir; i >= 0 && i < static_cast<int>(fields_.size()); i += dir) {

@@ -81,6 +81,10 @@ class Form {
 
   // Reads the fields. True when the form was accepted, false on Esc.
   bool Read();
+  // Reloads every field from its value and shows it again: a check that
+  // changes the values of other fields calls it so that they show, and are
+  // edited with, the new values.
+  void Refresh();
 
   int last_key() const { return last_key_; }
   bool escaped() const { return escaped_; }
