@@ -12,6 +12,7 @@
 #include "ui/entry_form.h"
 #include "ui/message_window.h"
 #include "production/production_tables.h"
+#include "production/screen_routines.h"
 #include "production/settlement.h"
 #include "runtime/call_registry.h"
 #include "runtime/conversions.h"
@@ -124,6 +125,7 @@ void RegisterProductionRoutines() {
   runtime::RegisterRoutine("AS_DOP_INDEKS", [](const Args&) { return CodeBetween(); });
   runtime::RegisterRoutine("AS_DOP_RTP", [](const Args&) { return CodeBetween(); });
   runtime::RegisterRoutine("NOR_WAR0", [](const Args&) { return Value(NOR_WAR0()); });
+  RegisterScreenRoutines();
 }
 
 }  // namespace serwis::production

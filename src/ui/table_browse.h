@@ -98,6 +98,8 @@ class TableBrowse {
   void Draw();
   // Every row and the headings are drawn again at the next Draw.
   void Invalidate();
+  // The highlighted row is drawn again at the next Draw (its record changed).
+  void RefreshRow() { rows_[static_cast<size_t>(row_)].shown = false; }
   // Applies a browse key; false when the key is not one of the browse's.
   bool Key(int key);
 
