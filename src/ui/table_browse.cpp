@@ -50,7 +50,7 @@ TableBrowse::TableBrowse(int area, int top, int left, int bottom, int right)
   rows_.resize(static_cast<size_t>(std::max(data_rows(), 1)));
 }
 
-TableBrowse::~TableBrowse() { ClearPrefix(); }
+TableBrowse::~TableBrowse() = default;
 
 TableBrowse& TableBrowse::Column(std::string_view heading, std::string_view expression,
                                  std::string_view picture) {

@@ -26,6 +26,9 @@
 // Any other key leaves the prefix and goes to the caller's key hook, which
 // is asked first about every key and says what the browse does next.
 //
+// A search prefix echoed when the browse ends stays on row 24: the caller
+// restores its screen.
+//
 // Drawing is lazy: a row is drawn only when what it shows or its highlight
 // changed, so moving the highlight within the window repaints two rows, and
 // scrolling by one record moves the rows on screen and paints two.
