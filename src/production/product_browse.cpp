@@ -4,14 +4,11 @@
 #include "platform/screen.h"
 #include "production/costing.h"
 #include "production/norm_browse.h"
-#include "production/norm_copy.h"
 #include "production/norm_station_copy.h"
-#include "production/norm_tools.h"
 #include "production/production_support.h"
 #include "production/production_tables.h"
 #include "production/screen_keys.h"
 #include "production/screen_support.h"
-#include "production/settlement.h"
 #include "production/stock_picker.h"
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
@@ -173,8 +170,8 @@ class ProductBrowse {
       DeleteProductsWithoutNorms();
       return BrowseAction::kReload;
     }
-    if (key == k::alt_f(6)) return Reopening([] { (void)NOR_KOPIA(false); });
-    if (key == k::alt_f(2)) return Reopening([] { (void)AKT_WYR_AS(); });
+    if (key == k::alt_f(6)) return Reopening([] { (void)CallIfPresent("NOR_KOPIA", {Value(false)}); });
+    if (key == k::alt_f(2)) return Reopening([] { (void)CallIfPresent("AKT_WYR_AS"); });
     if (key == k::alt_f(4)) return Reopening([] { RollUpMenu(); });
     if (key == k::alt('W')) return Reopening([] { MarkProductsInStock(); });
     if (key == k::alt('H')) {
@@ -187,8 +184,8 @@ class ProductBrowse {
       if (Products()->Eof()) return BrowseAction::kStay;
       return Reopening([mag, indeks] { (void)CallIfPresent("ZROB_PW", {Value(mag), Value(indeks)}); });
     }
-    if (key == k::shift_f(12)) return Reopening([] { (void)ROZLICZ(false); });
-    if (key == k::shift_f(1)) return Reopening([] { (void)ROZLICZ(true); });
+    if (key == k::shift_f(12)) return Reopening([] { (void)CallIfPresent("ROZLICZ", {Value(false)}); });
+    if (key == k::shift_f(1)) return Reopening([] { (void)CallIfPresent("ROZLICZ", {Value(true)}); });
     if (key == k::ctrl_f(12)) return Reopening([] { (void)CallIfPresent("NA_ILE_STARCZY"); });
     if (key == k::alt('K')) {
       ui::RunCalculator();
@@ -312,13 +309,13 @@ class ProductBrowse {
     menu.Item(10, 22, "1. Aktualizacja wszystkich wyrobow");
     menu.Item(11, 22, "2. Aktualizacja magazynu 1");
     const int choice = menu.Choose(1);
-    if (choice == 1) (void)AKT_WYR_TOTAL();
-    if (choice == 2) (void)AKT_WYR_23456789();
+    if (choice == 1) (void)CallIfPresent("AKT_WYR_TOTAL");
+    if (choice == 2) (void)CallIfPresent("AKT_WYR_23456789");
   }
 
   static void MarkProductsInStock() {
     if (Marker("RTP_W.TXT") && FieldsIn(kStockArea).Has("PODGRUPA")) {
-      if (ui::OKNO("Wstawic W w as.dbf ?", "N")) (void)ZROB_RTP_W();
+      if (ui::OKNO("Wstawic W w as.dbf ?", "N")) (void)CallIfPresent("ZROB_RTP_W");
       return;
     }
     (void)ui::EditTextFile(PrintFile());
@@ -362,9 +359,17 @@ bool DBU_WYROBY(const ProductArgs& args) {
   platform::Screen& scr = screen();
   const platform::SavedRegion saved = scr.save(0, 0, 24, 79);
   const int cursor_row = scr.cursor_row(), cursor_col = scr.cursor_col();
-  AreaKeeper caller({runtime::WorkAreas::Global().Current()});
+  // The caller's area and record; its order is left as it is, but the
+  // stock's is set back to 1.
+  const int area = runtime::WorkAreas::Global().Current();
+  runtime::Table* caller = TableIn(area);
+  const bool caller_at_end = caller == nullptr || caller->Eof();
+  const uint32_t caller_record = caller == nullptr ? 0 : caller->RecNo();
   auto restore = [&] {
     if (runtime::Table* stock = TableIn(kStockArea)) (void)stock->SetOrder(1);
+    if (runtime::Table* t = TableIn(area); t != nullptr && t == caller)
+      (void)t->GoTo(caller_at_end ? t->RecCount() + 1 : caller_record);
+    (void)runtime::WorkAreas::Global().Select(area);
     scr.restore(saved);
     scr.set_cursor(cursor_row, cursor_col);
   };

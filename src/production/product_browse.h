@@ -43,8 +43,8 @@
 //   Tab                with right 9: costs and margins shown or hidden
 //   Alt-K              calculator
 //   Esc                leave
-// Printouts and the product and norm-line forms are called by name; a
-// name this program does not have makes its key do nothing.
+// The forms, the printouts and the operations of the other keys are called
+// by name; a name this program does not have makes its key do nothing.
 #pragma once
 
 #include <string>

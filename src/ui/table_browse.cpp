@@ -539,7 +539,8 @@ int TableBrowse::Run() {
   for (;;) {
     Draw();
     if (settle_hook_) {
-      const int waiting = platform::next_key();
+      // A search being typed on goes on before the browse settles.
+      const int waiting = prefix_.empty() ? 0 : platform::next_key();
       if (waiting == 0 || !IsSearchKey(waiting)) {
         if (Apply(settle_hook_()) == BrowseAction::kLeave) return 0;
         Draw();

@@ -83,8 +83,9 @@ class TableBrowse {
   TableBrowse& Colours(platform::Attr normal, platform::Attr highlight);
   // Asked first about every key read.
   TableBrowse& OnKey(std::function<BrowseAction(int key)> hook);
-  // Called whenever the browse has settled: drawn and no search character
-  // waiting to be typed on. kPass and kStay wait for a key.
+  // Called whenever the browse has settled: drawn after a key, unless a
+  // search is being typed and its next character is already waiting.
+  // kPass and kStay wait for a key.
   TableBrowse& OnSettle(std::function<BrowseAction()> hook);
   // The text of the key read's waiting_for (what is on screen).
   TableBrowse& Named(std::string name);

@@ -297,11 +297,11 @@ TEST_F(TableBrowseTest, RunGivesOtherKeysToTheHookAndSettlesAfterEachKey) {
     settled.push_back(Here());
     return BrowseAction::kPass;
   });
-  // The search characters typed ahead settle once, after the last of them.
+  // A search typed ahead settles once, after its last character.
   Keys("{DOWN}{F4}A07{F4}{F8}");
   EXPECT_EQ(b->Run(), k::kF8);
   EXPECT_EQ(seen, (std::vector<std::string>{"F4 A02", "F4 A07", "F8 A07"}));
-  EXPECT_EQ(settled, (std::vector<std::string>{"A01", "A02", "A07", "A07"}));
+  EXPECT_EQ(settled, (std::vector<std::string>{"A01", "A02", "A02", "A07", "A07"}));
 }
 
 TEST_F(TableBrowseTest, EscLeavesUnlessTheHookTakesIt) {
