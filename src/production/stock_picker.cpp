@@ -158,7 +158,7 @@ class StockPicker {
     runtime::Table* t = Stock();
     RecordFields item(t);
     if (t->Eof() || !item.Has("OFERTA")) return BrowseAction::kStay;
-    ChangeReport report("RTP_HELP");
+    ChangeReport report("RTP_HELP", /*acknowledged=*/true);
     const std::string what = "oferta " + item.Text("MAG") + " " + TrimRight(item.Text("INDEKS"));
     if (!LockIn(kStockArea, kRecordWait)) {
       report.Skipped(what);
@@ -205,7 +205,7 @@ class StockPicker {
       ui::OKNO_(mag.str() + " " + code.str() + " - masz juz");
       return BrowseAction::kReload;
     }
-    ChangeReport report("RTP_HELP");
+    ChangeReport report("RTP_HELP", /*acknowledged=*/true);
     if (!AppendIn(kStockArea, kRecordWait)) {
       report.Skipped("nowa kartoteka " + mag.str() + " " + TrimRight(code.str()) + " w as");
       return BrowseAction::kRedraw;
@@ -257,7 +257,7 @@ bool RTP_HELP(const std::string& key) {
   if (Stock() == nullptr) return false;
   if (!key.empty() && areas.Current() == kProductArea && TableIn(kProductArea) != nullptr) {
     RecordFields product = FieldsIn(kProductArea);
-    ChangeReport report("RTP_HELP");
+    ChangeReport report("RTP_HELP", /*acknowledged=*/true);
     AreaKeeper keep({kStockArea});
     return EnsureStockItem(key.substr(0, 1), key.size() > 1 ? key.substr(1) : "", product.Text("NAZWA"),
                            product.Text("JM"), report);
