@@ -405,6 +405,19 @@ TEST_F(ProductScreensTest, EscRestoresScreenAreaRecordCursorAndStockOrder) {
   EXPECT_EQ(TableIn(kStationNormArea), nullptr);
 }
 
+// The station copy cannot be made ("rob" is a file here): false, and the
+// caller's screen is given back.
+TEST_F(ProductScreensTest, StationCopyThatCannotBeOpenedEndsTheBrowse) {
+  Bakery();
+  std::filesystem::remove_all("rob");
+  Touch("rob");
+  platform::screen().put(3, 3, "ekran wywolujacego");
+  const std::string before = platform::screen().text();
+  Keys("");
+  EXPECT_FALSE(DBU_WYROBY());
+  EXPECT_EQ(platform::screen().text(), before);
+}
+
 // Without right 9 the costs stay hidden and Tab does not show them.
 TEST_F(ProductScreensTest, TabNeedsRightNine) {
   Bakery();
