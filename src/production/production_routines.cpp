@@ -15,6 +15,7 @@
 #include "ui/entry_form.h"
 #include "ui/message_window.h"
 #include "production/production_tables.h"
+#include "production/screen_routines.h"
 #include "production/settlement.h"
 #include "runtime/call_registry.h"
 #include "runtime/conversions.h"
@@ -138,6 +139,7 @@ void RegisterProductionRoutines() {
   runtime::RegisterRoutine("DOD_NOR", [](const Args&) { return Value(DOD_NOR()); });
   runtime::RegisterRoutine("ED_NOR", [](const Args& a) { return Value(ED_NOR(int(Number(a, 0)))); });
   runtime::RegisterRoutine("F1_RTP", [](const Args&) { F1_RTP(); return Value(true); });
+  RegisterScreenRoutines();
 }
 
 }  // namespace serwis::production

@@ -90,7 +90,7 @@ void ReleaseIn(int area) {
 void ChangeReport::Skipped(const std::string& what) {
   ++skipped_;
   const std::string text = "Nie zapisano (rekord zajety): " + what;
-  ui::OKNO_(text, 2.0);
+  ui::OKNO_(text, acknowledged_ ? 0.0 : 2.0);
   runtime::AppendErrorLog(text, routine_);
 }
 

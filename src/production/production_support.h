@@ -70,15 +70,21 @@ void ReleaseIn(int area);
 // Changes that had to be skipped because a record lock was not had within
 // its wait. Each one is shown on the screen and written to "error.log";
 // the operation's result then says it was incomplete.
+//
+// On the interactive screens (`acknowledged`) the message window stays until
+// the operator presses a key, so that a change typed in is never lost
+// without a word.
 class ChangeReport {
  public:
-  explicit ChangeReport(std::string routine) : routine_(std::move(routine)) {}
+  explicit ChangeReport(std::string routine, bool acknowledged = false)
+      : routine_(std::move(routine)), acknowledged_(acknowledged) {}
   void Skipped(const std::string& what);
   bool complete() const { return skipped_ == 0; }
   int skipped() const { return skipped_; }
 
  private:
   std::string routine_;
+  bool acknowledged_ = false;
   int skipped_ = 0;
 };
 

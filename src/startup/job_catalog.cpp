@@ -96,6 +96,7 @@ const std::vector<JobInfo>& JobCatalog() {
       {"NA_ILE_STARCZY", kProduction, "how many batches of a product the stock allows", ""},
       {"NOR_KOPIA", kProduction, "norms of one product copied to another", ""},
       {"ZROB_RTP_W", kProduction, "products with norms marked in the stock (subgroup W)", ""},
+      {"DBU_WYROBY", kProduction, "products and their norms browsed and edited", ""},
       {"WZ_KELNER", kProduction, "till sales imported from the folder pelmo", ""},
 
       {"RAP_JAJA", kForeign, "not part of this program", "trigger file t9_rap2.exe"},
