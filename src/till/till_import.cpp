@@ -27,6 +27,7 @@
 #include "runtime/work_area.h"
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
+#include "till/till_lookup.h"
 #include "ui/message_window.h"
 
 namespace serwis::till {
@@ -169,7 +170,7 @@ std::string RetailContractor(const std::string& spz) {
 
 // SPR_NIP_PELMO: the contractor of a finished document.
 std::string ContractorByTaxNumber(const TillFile& file, const std::string& rd, const std::string& given,
-                                  const std::string& spz, ChangeReport& report) {
+                                  const std::string& spz, TaxNumberLookup& tax_numbers, ChangeReport& report) {
   const bool invoice = rd == "FV ";
   const std::string digits = FNIP(file.nip);
   std::string code;
@@ -178,12 +179,7 @@ std::string ContractorByTaxNumber(const TillFile& file, const std::string& rd, c
     EnsureContractor(code, file.name, "", &file, report);
     return code;
   }
-  runtime::Table* zo = production::TableIn(kCustomerArea);
-  production::AreaKeeper keep({kCustomerArea});
-  (void)zo->SetOrder(0);
-  RecordFields c(zo);
-  for ((void)zo->GoTop(); !zo->Eof(); (void)zo->Skip(1))
-    if (!zo->Deleted() && FNIP(c.Text("REGON")) == digits) return c.Text("ODB");
+  if (std::string found = tax_numbers.Find(file.nip); !found.empty()) return found;
   code = invoice ? CodeFromTaxNumber(file.nip) : RetailContractor(spz);
   EnsureContractor(code, file.name, file.nip, &file, report);
   return code;
@@ -244,7 +240,9 @@ Date LineDate(Date doc_date, const std::string& open_month) {
 // The working document filled with the document's goods lines.
 bool FillWorkingDocument(const TillFile& file, const Group& g, const KindInfo& kind, Date date,
                          ChangeReport& report) {
-  if (!production::ClearWorkingDocument(report)) return false;
+  // The posting leaves the working document empty; emptying it again would
+  // only rewrite its index.
+  if (production::TableIn(kBufferArea)->RecCount() > 0 && !production::ClearWorkingDocument(report)) return false;
   const Date vat_change = runtime::MakeDate(2011, 1, 1);
   int lp = 0;
   for (const TillLine* l : g.lines) {
@@ -347,26 +345,31 @@ class PaymentJournal {
       if (!e.done) out.push_back(e);
     return out;
   }
-  bool Intend(const Entry& e) {
-    char amounts[128];
-    std::snprintf(amounts, sizeof amounts, " %.2f %s %.2f %.2f\n", e.amount, e.odb.c_str(), e.before, e.after);
-    entries_.push_back(e);
-    return Write("PAY " + e.doc + " " + e.key + " " + e.number + amounts);
+  // The entries are on the disk before any of their writes is made.
+  bool Intend(const std::vector<Entry>& fresh) {
+    std::string text;
+    for (const Entry& e : fresh) {
+      char amounts[128];
+      std::snprintf(amounts, sizeof amounts, " %.2f %s %.2f %.2f\n", e.amount, e.odb.c_str(), e.before, e.after);
+      text += "PAY " + e.doc + " " + e.key + " " + e.number + amounts;
+      entries_.push_back(e);
+    }
+    return Write(text, true);
   }
+  // Not waited for: a payment finished again finds each of its writes made.
   void Done(const Entry& e) {
-    (void)Write("PAID " + e.doc + " " + e.key + "\n");
+    (void)Write("PAID " + e.doc + " " + e.key + "\n", false);
     for (Entry& x : entries_)
       if (x.doc == e.doc && x.key == e.key) x.done = true;
   }
-  void Remove() { (void)platform::Files().Remove(path_); }
 
  private:
-  bool Write(const std::string& line) {
+  bool Write(const std::string& line, bool sync) {
     if (!platform::AppendToFile(path_, line).ok()) return false;
+    if (!sync) return true;
     std::unique_ptr<platform::File> f;
     platform::OpenOptions o;
-    if (platform::Files().Open(path_, o, &f).ok()) (void)f->Sync();
-    return true;
+    return platform::Files().Open(path_, o, &f).ok() && f->Sync().ok();
   }
   std::string path_;
   std::vector<Entry> entries_;
@@ -375,16 +378,6 @@ class PaymentJournal {
 std::string Underscored(std::string s) {
   std::replace(s.begin(), s.end(), ' ', '_');
   return s;
-}
-
-bool RecordIn(int area, const std::string& rd, const std::string& nrd) {
-  runtime::Table* t = production::TableIn(area);
-  production::AreaKeeper keep({area});
-  (void)t->SetOrder(0);
-  RecordFields r(t);
-  for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1))
-    if (!t->Deleted() && r.Text("RD") == rd && r.Text("NRD") == nrd) return true;
-  return false;
 }
 
 // The three writes of a payment, each made only when it is not there yet:
@@ -398,7 +391,7 @@ void WritePayment(const PaymentJournal::Entry& e, const TillFile& file, Date dat
   const std::string odb = e.odb == "-" ? "" : e.odb;
   if (store::DbfAt(kLedgerArea) == nullptr) {
     report.Skipped("zapis rozrachunku " + type + " " + nrd + " - brak tabeli rozrachunkow");
-  } else if (!RecordIn(kLedgerArea, type, nrd)) {
+  } else if (!HasDocument(kLedgerArea, type, nrd)) {
     if (AppendIn(kLedgerArea, kWait)) {
       RecordFields r = FieldsIn(kLedgerArea);
       r.Put("R_P", Value("R"));
@@ -434,7 +427,7 @@ void WritePayment(const PaymentJournal::Entry& e, const TillFile& file, Date dat
     }
   }
   platform::stop_point("WZ_KELNER:payment-credit");
-  if (!RecordIn(kHeadersArea, type, nrd)) {
+  if (!HasDocument(kHeadersArea, type, nrd)) {
     if (AppendIn(kHeadersArea, kWait)) {
       RecordFields h = FieldsIn(kHeadersArea);
       h.Put("R_P", Value("R"));
@@ -462,45 +455,47 @@ void WritePayment(const PaymentJournal::Entry& e, const TillFile& file, Date dat
   }
 }
 
-// ZAPISZ_KP_NOU for one total of a posted sales document: the number taken
-// from its counter, the payment journalled, then written.
-void Payment(PaymentJournal& journal, const std::string& doc, const std::string& total_key, double amount,
-             const std::string& odb, const TillFile& file, Date date, ChangeReport& report) {
-  const std::string key = Underscored(total_key);
-  if (const PaymentJournal::Entry* e = journal.Find(doc, key)) {
-    if (!e->done) {
-      WritePayment(*e, file, date, report);
-      journal.Done(*e);
-    }
-    return;
-  }
-  if (!maintenance::CZYT_KP_KW()) {
-    report.Skipped("licznik dokumentow kasowych - " + total_key + " " + runtime::Str(amount, 10, 2));
-    return;
-  }
-  const char* counter = total_key.substr(0, 2) == "KP" ? "JF_KP" : "JF_NO";
-  const double number = production::NumVar(counter) + 1;
-  production::SetVar(counter, Value(number));
-  if (!maintenance::PISZ_KP_KW()) {
-    report.Skipped("licznik dokumentow kasowych - " + total_key + " " + runtime::Str(amount, 10, 2));
-    return;
-  }
-  PaymentJournal::Entry e;
-  e.doc = doc;
-  e.key = key;
-  e.number = std::to_string(static_cast<long long>(number));
-  e.amount = amount;
-  e.odb = Trim(odb).empty() ? "-" : Trim(odb);
-  e.before = 0;
+// ZAPISZ_KP_NOU for the totals of a posted sales document: each number
+// taken from its counter, the document's payments journalled together (one
+// wait for the disk), then each written. Payments a stopped run journalled
+// are finished, not taken again.
+void Payments(PaymentJournal& journal, const std::string& doc, const std::map<std::string, double>& totals,
+              const std::string& odb, const TillFile& file, Date date, ChangeReport& report) {
+  std::vector<PaymentJournal::Entry> fresh;
+  // Each credit is journalled with the contractor's total before and after
+  // it, so the credits of one document follow each other.
+  double credit = 0;
   (void)production::TableIn(kCustomerArea)->SetOrder(1);
-  if (SeekIn(kCustomerArea, PadRight(odb, 8))) e.before = FieldsIn(kCustomerArea).Num("OBMA");
-  e.after = Round2(e.before + amount);
-  if (!journal.Intend(e)) {
+  if (SeekIn(kCustomerArea, PadRight(odb, 8))) credit = FieldsIn(kCustomerArea).Num("OBMA");
+  for (const auto& [total_key, amount] : totals) {
+    if (journal.Find(doc, Underscored(total_key)) != nullptr) continue;
+    const char* counter = total_key.substr(0, 2) == "KP" ? "JF_KP" : "JF_NO";
+    if (!maintenance::CZYT_KP_KW() ||
+        (production::SetVar(counter, Value(production::NumVar(counter) + 1)), !maintenance::PISZ_KP_KW())) {
+      report.Skipped("licznik dokumentow kasowych - " + total_key + " " + runtime::Str(amount, 10, 2));
+      continue;
+    }
+    PaymentJournal::Entry e;
+    e.doc = doc;
+    e.key = Underscored(total_key);
+    e.number = std::to_string(static_cast<long long>(production::NumVar(counter)));
+    e.amount = amount;
+    e.odb = Trim(odb).empty() ? "-" : Trim(odb);
+    e.before = credit;
+    e.after = credit = Round2(credit + amount);
+    fresh.push_back(e);
+  }
+  if (!fresh.empty() && !journal.Intend(fresh)) {
     report.Skipped("dziennik platnosci " + file.path);
     return;
   }
-  WritePayment(e, file, date, report);
-  journal.Done(e);
+  for (const auto& [total_key, amount] : totals) {
+    const PaymentJournal::Entry* found = journal.Find(doc, Underscored(total_key));
+    if (found == nullptr || found->done) continue;
+    const PaymentJournal::Entry e = *found;
+    WritePayment(e, file, date, report);
+    journal.Done(e);
+  }
 }
 
 // The run variables the posting takes as its inputs.
@@ -528,30 +523,16 @@ void SetPostingInputs(const TillFile& file, const Group& g, const std::string& o
   for (const char* f : {"M_WPLATA", "M_RESZTA", "M_RESZTA_P", "M_SRAB"}) SetVar(f, Value(0.0));
 }
 
-// The sales documents a file already has: their kind + number, in the
-// order they were written, found by the file's path in the second
-// receiver line.
-std::vector<std::string> PostedDocuments(const std::string& path) {
-  std::vector<std::string> out;
-  runtime::Table* t = production::TableIn(kHeadersArea);
-  production::AreaKeeper keep({kHeadersArea});
-  (void)t->SetOrder(0);
-  RecordFields h(t);
-  for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1)) {
-    if (t->Deleted() || Trim(h.Text("ODBIORC1")) != path) continue;
-    const std::string rd = PadRight(h.Text("RD"), 3);
-    if (rd == "SD " || rd == "FV " || rd == "SL ") out.push_back(rd + PadRight(h.Text("NRD"), 8));
-  }
-  return out;
-}
-
 // SD1_PELMO with ZAPISZ_DD for each document: the file's documents posted,
 // those a stopped run already posted skipped, and every payment written.
-bool ImportDocuments(const TillFile& file, Date date, const std::string& name, const std::string& open_month) {
+bool ImportDocuments(const TillFile& file, Date date, const std::string& name, const std::string& open_month,
+                     bool resumed, TaxNumberLookup& tax_numbers) {
   ChangeReport report("WZ_KELNER");
   const Date line_date = LineDate(date, open_month);
   const std::vector<Group> groups = Groups(file);
-  const std::vector<std::string> posted = PostedDocuments(file.path);
+  // Only a file a stopped run left in progress can have documents posted.
+  const std::vector<std::string> posted =
+      resumed ? PostedDocuments(kHeadersArea, file.path) : std::vector<std::string>();
   PaymentJournal journal(name);
   bool ok = true;
   for (size_t i = 0; i < groups.size(); ++i) {
@@ -565,7 +546,7 @@ bool ImportDocuments(const TillFile& file, Date date, const std::string& name, c
       (void)production::TableIn(kHeadersArea)->SetOrder(1);
       odb = SeekIn(kHeadersArea, doc) ? FieldsIn(kHeadersArea).Text("ODB") : g.contractor;
     } else {
-      odb = ContractorByTaxNumber(file, g.rd, g.contractor, g.lines.front()->spz, report);
+      odb = ContractorByTaxNumber(file, g.rd, g.contractor, g.lines.front()->spz, tax_numbers, report);
       Group named = g;
       named.contractor = odb;
       if (!FillWorkingDocument(file, named, *kind, line_date, report)) return false;
@@ -584,8 +565,7 @@ bool ImportDocuments(const TillFile& file, Date date, const std::string& name, c
       }
       platform::stop_point("WZ_KELNER:posted");
     }
-    for (const auto& [key, amount] : PaymentTotals(g))
-      Payment(journal, Underscored(doc), key, amount, odb, file, line_date, report);
+    Payments(journal, Underscored(doc), PaymentTotals(g), odb, file, line_date, report);
     platform::stop_point("WZ_KELNER:paid");
   }
   // Payments a stopped run journalled for documents not matched above.
@@ -618,9 +598,10 @@ std::vector<Waiting> WaitingFiles(const char* folder) {
 
 // Moves a file between the job's folders by host paths (the name is the
 // till's and is never read as a path); a name already taken in the target
-// gets a number.
+// gets a number. `durable`: the move is on the disk before anything after
+// it (the file taken into progress must be, before its first posting).
 bool MoveFile(const std::string& from_folder, const std::string& name, const std::string& to_folder,
-              const std::string& kept_name) {
+              const std::string& kept_name, bool durable = false) {
   std::string target = Host(to_folder, kept_name);
   for (int n = 1; platform::file_exists(to_folder + std::string("\\") + kept_name) && n < 1000; ++n) {
     target = Host(to_folder, kept_name + "." + std::to_string(n));
@@ -632,8 +613,25 @@ bool MoveFile(const std::string& from_folder, const std::string& name, const std
                             "WZ_KELNER");
     return false;
   }
-  (void)platform::Files().SyncFolder(target);
+  if (durable) (void)platform::Files().SyncFolder(target);
   return true;
+}
+
+// The payment journals of files that have left the in-progress folder.
+// Removed only once the moves out are on the disk (one wait for all the
+// files of a pass): a file whose move was lost comes back in progress and
+// needs its journal to finish its payments without taking them again.
+void RemoveFinishedJournals() {
+  bool synced = false;
+  for (const platform::FolderEntry& e : platform::list_folder(kWorking, "*.JRN")) {
+    if (e.is_folder || e.name.size() <= 4) continue;
+    if (platform::file_exists(std::string(kWorking) + "\\" + e.name.substr(0, e.name.size() - 4))) continue;
+    if (!synced) {
+      for (const char* folder : {kDone, kBad}) (void)platform::Files().SyncFolder(Host(folder, "."));
+      synced = true;
+    }
+    (void)platform::Files().Remove(Host(kWorking, e.name));
+  }
 }
 
 std::string Two(int n) {
@@ -656,7 +654,8 @@ ReadOptions Options() {
 
 // One file, already in the in-progress folder: read, judged, imported and
 // moved out. `resumed` when a stopped run left it there.
-void ImportOne(const Waiting& w, const std::string& label, const std::string& open_month, bool resumed) {
+void ImportOne(const Waiting& w, const std::string& label, const std::string& open_month, bool resumed,
+               TaxNumberLookup& tax_numbers) {
   const std::string path = std::string(kIncoming) + "\\" + w.name;
   const Date own = runtime::MakeDate(w.modified.year, w.modified.month, w.modified.day);
   TillFile file = CZYT_TXT_PELMO(std::string(kWorking) + "\\" + w.name, own, Options());
@@ -666,7 +665,6 @@ void ImportOne(const Waiting& w, const std::string& label, const std::string& op
   auto set_aside = [&](const std::string& message) {
     Messages().Add(message);
     (void)MoveFile(kWorking, w.name, kBad, w.name);
-    PaymentJournal(w.name).Remove();
   };
   if (!file.problem.empty()) return set_aside(label + ". ZLY  : " + tail + " - " + file.problem);
   if (file.lines.empty()) return set_aside(label + ". Pusty: " + tail);
@@ -679,7 +677,7 @@ void ImportOne(const Waiting& w, const std::string& label, const std::string& op
     return;
   }
   Messages().Add(label + ". DOBRY: " + tail + inner);
-  const bool ok = ImportDocuments(file, date, w.name, open_month);
+  const bool ok = ImportDocuments(file, date, w.name, open_month, resumed, tax_numbers);
   platform::stop_point("WZ_KELNER:imported");
   if (!ok) {
     // Documents it made stay; the file is kept aside with its message so
@@ -688,7 +686,6 @@ void ImportOne(const Waiting& w, const std::string& label, const std::string& op
     runtime::AppendErrorLog("import niepelny: " + path, "WZ_KELNER");
   }
   (void)MoveFile(kWorking, w.name, ok ? kDone : kBad, w.name);
-  PaymentJournal(w.name).Remove();
 }
 
 std::string OpenMonth() {
@@ -712,9 +709,11 @@ void FinishLeftFiles(const std::string& open_month) {
   ChangeReport report("WZ_KELNER");
   (void)production::ClearWorkingDocument(report);
   (void)maintenance::REP_DOW_WITH_D();
+  TaxNumberLookup tax_numbers(kCustomerArea);
   int i = 0;
   for (const Waiting& w : left)
-    ImportOne(w, std::to_string(left.size()) + "/" + std::to_string(++i), open_month, true);
+    ImportOne(w, std::to_string(left.size()) + "/" + std::to_string(++i), open_month, true, tax_numbers);
+  RemoveFinishedJournals();
 }
 
 // Esc typed ahead or the stop file: the loop ends. A key other than Esc is
@@ -728,12 +727,13 @@ bool StopAsked() {
 
 // One pass over "pelmo"; false when Esc or the stop file ended it between
 // files.
-bool Pass(const std::string& open_month) {
+bool PassOverFiles(const std::string& open_month) {
   const std::vector<Waiting> files = WaitingFiles(kIncoming);
   if (files.empty() || !store::FILE_X("KELNER_.TXT")) {
     if (files.empty()) Messages().Add(Stamp(platform::now()) + " brak sprzedazy");
     return true;
   }
+  TaxNumberLookup tax_numbers(kCustomerArea);
   int i = 0;
   for (const Waiting& w : files) {
     if (i > 0 && StopAsked()) return false;
@@ -744,11 +744,18 @@ bool Pass(const std::string& open_month) {
       continue;
     }
     // Taken: from here on the file is in progress until it is moved out.
-    if (!MoveFile(kIncoming, w.name, kWorking, w.name)) continue;
+    if (!MoveFile(kIncoming, w.name, kWorking, w.name, true)) continue;
     platform::stop_point("WZ_KELNER:taken");
-    ImportOne(w, label, open_month, false);
+    ImportOne(w, label, open_month, false, tax_numbers);
   }
   return true;
+}
+
+bool Pass(const std::string& open_month) {
+  RemoveFinishedJournals();
+  const bool go_on = PassOverFiles(open_month);
+  RemoveFinishedJournals();
+  return go_on;
 }
 
 // The wait between passes: 20 seconds, ended early by a key; true when the
