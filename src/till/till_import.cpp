@@ -27,6 +27,7 @@
 #include "runtime/work_area.h"
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
+#include "till/receivable.h"
 #include "till/till_lookup.h"
 #include "ui/message_window.h"
 
@@ -320,6 +321,11 @@ class PaymentJournal {
           Entry e;
           f >> e.doc >> e.key >> e.number >> e.amount >> e.odb >> e.before >> e.after;
           if (!f.fail()) entries_.push_back(e);
+        } else if (tag == "RCV") {
+          Entry e;
+          e.receivable = true;
+          f >> e.doc >> e.key >> e.odb >> e.before_wn >> e.before;
+          if (!f.fail()) entries_.push_back(e);
         } else if (tag == "PAID") {
           std::string doc, key;
           f >> doc >> key;
@@ -329,10 +335,14 @@ class PaymentJournal {
       }
     }
   }
+  // A payment (key "KP_G", "NOU_C", ...) or a receivable (key "RCV_C" for
+  // the card company's, "RCV" for the document's) of a document (doc
+  // "SD_______1"); `before`/`after` the contractor's OBMA around the
+  // payment's credit, `before_wn`/`before` its totals before a receivable.
   struct Entry {
-    std::string doc, key, number, odb;  // doc "SD_______1", key "KP_G"
-    double amount = 0, before = 0, after = 0;
-    bool done = false;
+    std::string doc, key, number, odb;
+    double amount = 0, before = 0, after = 0, before_wn = 0;
+    bool done = false, receivable = false;
   };
   const Entry* Find(const std::string& doc, const std::string& key) const {
     for (const Entry& e : entries_)
@@ -342,16 +352,21 @@ class PaymentJournal {
   std::vector<Entry> Open() const {
     std::vector<Entry> out;
     for (const Entry& e : entries_)
-      if (!e.done) out.push_back(e);
+      if (!e.done && !e.receivable) out.push_back(e);
     return out;
   }
   // The entries are on the disk before any of their writes is made.
   bool Intend(const std::vector<Entry>& fresh) {
     std::string text;
     for (const Entry& e : fresh) {
-      char amounts[128];
-      std::snprintf(amounts, sizeof amounts, " %.2f %s %.2f %.2f\n", e.amount, e.odb.c_str(), e.before, e.after);
-      text += "PAY " + e.doc + " " + e.key + " " + e.number + amounts;
+      char amounts[160];
+      if (e.receivable) {
+        std::snprintf(amounts, sizeof amounts, " %s %.2f %.2f\n", e.odb.c_str(), e.before_wn, e.before);
+        text += "RCV " + e.doc + " " + e.key + amounts;
+      } else {
+        std::snprintf(amounts, sizeof amounts, " %.2f %s %.2f %.2f\n", e.amount, e.odb.c_str(), e.before, e.after);
+        text += "PAY " + e.doc + " " + e.key + " " + e.number + amounts;
+      }
       entries_.push_back(e);
     }
     return Write(text, true);
@@ -455,20 +470,94 @@ void WritePayment(const PaymentJournal::Entry& e, const TillFile& file, Date dat
   }
 }
 
-// ZAPISZ_KP_NOU for the totals of a posted sales document: each number
-// taken from its counter, the document's payments journalled together (one
-// wait for the disk), then each written. Payments a stopped run journalled
-// are finished, not taken again.
-void Payments(PaymentJournal& journal, const std::string& doc, const std::map<std::string, double>& totals,
-              const std::string& odb, const TillFile& file, Date date, ChangeReport& report) {
+// The file's buyer written into the posted header: tax number, name,
+// postal code, city and street, those the file gives.
+void WriteBuyer(const TillFile& file, ChangeReport& report) {
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"REGON", &file.nip}, {"NODB", &file.name}, {"KODB", &file.postal}, {"MODB", &file.city}, {"UODB", &file.street}};
+  bool any = false;
+  for (const auto& [field, text] : fields) any = any || !Trim(*text).empty();
+  if (!any) return;
+  if (!LockIn(kHeadersArea, kWait)) {
+    report.Skipped("nabywca z pliku w naglowku " + file.path);
+    return;
+  }
+  RecordFields h = FieldsIn(kHeadersArea);
+  for (const auto& [field, text] : fields)
+    if (!Trim(*text).empty()) h.Put(field, Value(Trim(*text)));
+  ReleaseIn(kHeadersArea);
+}
+
+// The receivables of a posted document (ILE_WPLACA): the card company's
+// for a card payment, then the document's.
+std::vector<std::pair<std::string, ReceivablePlan>> Receivables() {
+  std::vector<std::pair<std::string, ReceivablePlan>> out;
+  const ReceivableDocument doc = DocumentFromHeader();
+  if (Trim(doc.spz) == "C") out.emplace_back("RCV_C", PlanReceivable(doc, true, "C", "F", "POLKARD "));
+  out.emplace_back("RCV", PlanReceivable(doc, false, "", "", ""));
+  return out;
+}
+
+// What a posted document still needs: the buyer in its header, its
+// receivables (ILE_WPLACA) and its payments (ZAPISZ_KP_NOU). Payment
+// numbers are taken from their counters; then the receivables and payments
+// not journalled yet are journalled together (one wait for the disk), and
+// each is written. Those a stopped run journalled are finished, each of
+// their writes made only when it is not there yet.
+void FinishDocument(PaymentJournal& journal, const std::string& doc, const std::map<std::string, double>& totals,
+                    const std::string& odb, const TillFile& file, Date date, ChangeReport& report) {
+  std::vector<std::pair<std::string, ReceivablePlan>> receivables;
+  {
+    production::AreaKeeper keep({kHeadersArea});
+    runtime::Table* headers = production::TableIn(kHeadersArea);
+    (void)headers->SetOrder(OrderStartingWith(headers, "rd+nrd"));
+    std::string key = doc;
+    std::replace(key.begin(), key.end(), '_', ' ');
+    if (SeekIn(kHeadersArea, key)) {
+      WriteBuyer(file, report);
+      receivables = Receivables();
+    }
+  }
   std::vector<PaymentJournal::Entry> fresh;
-  // Each credit is journalled with the contractor's total before and after
-  // it, so the credits of one document follow each other.
-  double credit = 0;
-  (void)production::TableIn(kCustomerArea)->SetOrder(1);
-  if (SeekIn(kCustomerArea, PadRight(odb, 8))) credit = FieldsIn(kCustomerArea).Num("OBMA");
+  // Totals journalled before their first write: a receivable's on its
+  // contractor, each payment's credit on the contractor's OBMA; entries on
+  // one contractor follow each other.
+  std::map<std::pair<int, std::string>, std::pair<double, double>> totals_now;
+  auto current = [&](const ReceivablePlan& plan) -> std::pair<double, double>* {
+    const auto at = std::pair(plan.area, PadRight(plan.contractor, 8));
+    auto it = totals_now.find(at);
+    if (it == totals_now.end()) {
+      double wn = 0, ma = 0;
+      (void)ContractorTotals(plan, &wn, &ma);
+      it = totals_now.emplace(at, std::pair(wn, ma)).first;
+    }
+    return &it->second;
+  };
+  for (const auto& [key, plan] : receivables) {
+    if (!plan.record) continue;
+    std::pair<double, double>* now = current(plan);
+    const PaymentJournal::Entry* had = journal.Find(doc, key);
+    const double wn = had ? had->before_wn : now->first, ma = had ? had->before : now->second;
+    *now = {Round2(wn + plan.add_obwn), Round2(ma + plan.add_obma)};
+    if (had != nullptr) continue;
+    PaymentJournal::Entry e;
+    e.receivable = true;
+    e.doc = doc;
+    e.key = key;
+    e.odb = Trim(plan.contractor).empty() ? "-" : Trim(plan.contractor);
+    e.before_wn = wn;
+    e.before = ma;
+    fresh.push_back(e);
+  }
+  ReceivablePlan customer;
+  customer.area = kCustomerArea;
+  customer.contractor = odb;
+  double credit = current(customer)->second;
   for (const auto& [total_key, amount] : totals) {
-    if (journal.Find(doc, Underscored(total_key)) != nullptr) continue;
+    if (const PaymentJournal::Entry* had = journal.Find(doc, Underscored(total_key))) {
+      credit = had->after;
+      continue;
+    }
     const char* counter = total_key.substr(0, 2) == "KP" ? "JF_KP" : "JF_NO";
     if (!maintenance::CZYT_KP_KW() ||
         (production::SetVar(counter, Value(production::NumVar(counter) + 1)), !maintenance::PISZ_KP_KW())) {
@@ -488,6 +577,15 @@ void Payments(PaymentJournal& journal, const std::string& doc, const std::map<st
   if (!fresh.empty() && !journal.Intend(fresh)) {
     report.Skipped("dziennik platnosci " + file.path);
     return;
+  }
+  for (const auto& [key, plan] : receivables) {
+    const PaymentJournal::Entry* found = journal.Find(doc, key);
+    if (found == nullptr || found->done) continue;
+    const PaymentJournal::Entry e = *found;
+    if (!WriteReceivable(plan, true, e.before_wn, e.before))
+      report.Skipped("naleznosc " + key + " " + doc + " kontrahenta " + plan.contractor);
+    platform::stop_point("WZ_KELNER:receivable");
+    journal.Done(e);
   }
   for (const auto& [total_key, amount] : totals) {
     const PaymentJournal::Entry* found = journal.Find(doc, Underscored(total_key));
@@ -520,7 +618,13 @@ void SetPostingInputs(const TillFile& file, const Group& g, const std::string& o
   SetVar("KLUCZ", Value(0.0));
   SetVar("DRUK_F", Value(false));
   SetVar("M_OPERATOR", Value(g.mark.empty() ? " " : g.mark));
-  for (const char* f : {"M_WPLATA", "M_RESZTA", "M_RESZTA_P", "M_SRAB"}) SetVar(f, Value(0.0));
+  for (const char* f : {"M_RESZTA", "M_RESZTA_P", "M_SRAB"}) SetVar(f, Value(0.0));
+  // The document's value, paid at once when the payment is cash.
+  double value = 0;
+  for (const TillLine* l : g.lines)
+    if (!l->Payment()) value = Round2(value + Round2(l->cena2 * l->ilosc));
+  SetVar("M_WARTOSC", Value(value));
+  SetVar("M_WPLATA", Value(production::TextVar("M_SPZ") == "G" ? value : 0.0));
 }
 
 // SD1_PELMO with ZAPISZ_DD for each document: the file's documents posted,
@@ -565,7 +669,7 @@ bool ImportDocuments(const TillFile& file, Date date, const std::string& name, c
       }
       platform::stop_point("WZ_KELNER:posted");
     }
-    Payments(journal, Underscored(doc), PaymentTotals(g), odb, file, line_date, report);
+    FinishDocument(journal, Underscored(doc), PaymentTotals(g), odb, file, line_date, report);
     platform::stop_point("WZ_KELNER:paid");
   }
   // Payments a stopped run journalled for documents not matched above.

@@ -31,9 +31,25 @@ std::string Name() { return ::testing::UnitTest::GetInstance()->current_test_inf
 // DATA_ZAM ODB Nr_Zam LP INDEKS ILOSC CENA CENA2 KOD13 RABAT F_P NA_KIEDY SPZ
 // TEZ Rabat_C Ilosc_LP AKWIZYTOR MIEJSCE_D UWAGI
 std::string Item(const std::string& date, const std::string& odb, const std::string& nr, const std::string& indeks,
-                 const std::string& qty, const std::string& gross, const std::string& fp) {
+                 const std::string& qty, const std::string& gross, const std::string& fp,
+                 const std::string& spz = "G") {
   return date + "\t" + odb + "\t" + nr + "\t1\t" + indeks + "\t" + qty + "\t" + gross + "\t" + gross +
-         "\t5901234\t0\t" + fp + "\t\tG\t0\t0\t1\tANNA\t\t\r\n";
+         "\t5901234\t0\t" + fp + "\t\t" + spz + "\t0\t0\t1\tANNA\t\t\r\n";
+}
+
+// The settlement entries of a kind.
+Records Entries(const PostingFolder& f, const std::string& rd) {
+  Records out;
+  for (const Record& e : f.Period("fa_N"))
+    if (e.at("RD") == rd) out.push_back(e);
+  return out;
+}
+
+// A contractor of a period table ("zo", "zf"); empty when missing.
+Record Contractor(const PostingFolder& f, const std::string& table, const std::string& odb) {
+  for (const Record& c : f.Period(table))
+    if (c.at("ODB") == odb) return c;
+  return {};
 }
 
 // A receipt paid 12.50 by card and 7.50 in cash for 2 x PIWO at 10.00.
@@ -115,8 +131,21 @@ TEST_F(TillImport, ReceiptWithCardAndCashPayments) {
     }
   EXPECT_EQ(entries, 2);
   EXPECT_DOUBLE_EQ(credited, 20);
-  for (const Record& c : f_.Period("zo"))
-    if (c.at("ODB") == "DETAL") EXPECT_DOUBLE_EQ(Num(c, "OBMA"), 20);
+  // The receivable of the receipt (cash, so paid at once): value 20.00 on
+  // both sides of DETAL's entry; DETAL's totals: debit 20, credit the 20
+  // paid plus the two payments 12.50 + 7.50 = 40.
+  const Records receivable = Entries(f_, "SD");
+  ASSERT_EQ(receivable.size(), 1u);
+  EXPECT_EQ(receivable[0].at("ODB"), "DETAL");
+  EXPECT_EQ(receivable[0].at("KTO"), "O");
+  EXPECT_EQ(receivable[0].at("SPZ"), "G");
+  EXPECT_EQ(receivable[0].at("MAG"), "1");
+  EXPECT_EQ(receivable[0].at("NRD"), sd[0].at("NRD"));
+  EXPECT_DOUBLE_EQ(Num(receivable[0], "OBWN"), 20);
+  EXPECT_DOUBLE_EQ(Num(receivable[0], "OBMA"), 20);
+  const Record detal = Contractor(f_, "zo", "DETAL");
+  EXPECT_DOUBLE_EQ(Num(detal, "OBWN"), 20);
+  EXPECT_DOUBLE_EQ(Num(detal, "OBMA"), 40);
   EXPECT_TRUE(f_.dir().Exists("PELMO_O/A.TXT"));
   EXPECT_FALSE(f_.dir().Exists("pelmo/A.TXT"));
   // The kind was added to the dictionary as the sales kind of the import.
@@ -156,6 +185,65 @@ TEST_F(TillImport, KnownTaxNumberTakesItsContractor) {
   const Records fv = f_.Headers("FV ");
   ASSERT_EQ(fv.size(), 1u) << ReadLog();
   EXPECT_EQ(fv[0].at("ODB"), "K001");
+  // The buyer as the file names it goes into the header; the file gives no
+  // address, so the contractor's (none) stays.
+  EXPECT_EQ(fv[0].at("NODB"), "Inna nazwa");
+  EXPECT_EQ(fv[0].at("REGON"), "1112223344");
+  EXPECT_EQ(Contractor(f_, "zo", "K001").at("NODB"), "Znany");
+}
+
+// A receipt paid by card: the card company "POLKARD " is its contractor and
+// gets two receivables of the 2 x 10.00: one on the suppliers' side (party
+// "F", table zf) and the document's own (party "O", table zo), neither paid
+// at once; the buyer the file names is written into the header.
+TEST_F(TillImport, CardReceiptRecordsTheCardCompanysReceivables) {
+  Till("C.TXT",
+       "526-025-02-74\tBar Pod Lipa\t00-950\tWarszawa\tKwiatowa 5\r\nDETAL\r\n" +
+           Item("14.11.2024", "", "21", "1PIWO", "2", "10.00", "P", "C") +
+           Item("14.11.2024", "", "21", "1SPZ_C", "1", "20.00", "P", "C"),
+       11, 14);
+  Import();
+  const Records sd = f_.Headers("SD ");
+  ASSERT_EQ(sd.size(), 1u) << ReadLog();
+  EXPECT_EQ(sd[0].at("ODB"), "POLKARD");
+  EXPECT_EQ(sd[0].at("SPZ"), "C");
+  for (const auto& [field, text] : {std::pair{"REGON", "526-025-02-74"}, {"NODB", "Bar Pod Lipa"},
+                                    {"KODB", "00-950"}, {"MODB", "Warszawa"}, {"UODB", "Kwiatowa 5"}})
+    EXPECT_EQ(sd[0].at(field), text) << field;
+  const Records entries = Entries(f_, "SD");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].at("KTO") + entries[1].at("KTO"), "FO");
+  for (const Record& e : entries) {
+    EXPECT_EQ(e.at("ODB"), "POLKARD");
+    EXPECT_EQ(e.at("SPZ"), "C");
+    EXPECT_DOUBLE_EQ(Num(e, "OBWN"), 20);
+    EXPECT_DOUBLE_EQ(Num(e, "OBMA"), 0);
+  }
+  const Record supplier_side = Contractor(f_, "zf", "POLKARD");
+  EXPECT_DOUBLE_EQ(Num(supplier_side, "OBWN"), 20);
+  EXPECT_DOUBLE_EQ(Num(supplier_side, "OBMA"), 0);
+  // In zo the card payment of 20.00 credits what the receivable debited.
+  const Record customer_side = Contractor(f_, "zo", "POLKARD");
+  EXPECT_DOUBLE_EQ(Num(customer_side, "OBWN"), 20);
+  EXPECT_DOUBLE_EQ(Num(customer_side, "OBMA"), 20);
+  // Both tables hold the card and e-service companies, named by their codes.
+  for (const char* table : {"zo", "zf"})
+    EXPECT_EQ(Contractor(f_, table, "ESERVICE").at("NODB"), "ESERVICE") << table;
+}
+
+// With "POLKARD.---" a card receipt is the retail contractor's and no
+// receivable of the card company is recorded.
+TEST_F(TillImport, CardCompanySwitchedOffLeavesOnlyTheDocumentsReceivable) {
+  f_.dir().Write("POLKARD.---", "");
+  Till("C.TXT", "\tParagon\t\t\t\r\nDETAL\r\n" + Item("14.11.2024", "", "21", "1PIWO", "2", "10.00", "P", "C"), 11,
+       14);
+  Import();
+  ASSERT_EQ(f_.Headers("SD ").size(), 1u) << ReadLog();
+  const Records entries = Entries(f_, "SD");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].at("ODB"), "DETAL");
+  EXPECT_EQ(entries[0].at("KTO"), "O");
+  EXPECT_TRUE(Contractor(f_, "zf", "POLKARD").empty());
 }
 
 TEST_F(TillImport, FilesSortedJudgedAndMoved) {
@@ -217,7 +305,8 @@ TEST_F(TillImport, KilledAtEachMomentThenRunAgainImportsOnce) {
   const std::vector<std::string> stops = {
       "WZ_KELNER:taken",          "REP_DOW_WITH_D:journal",   "REP_DOW_WITH_D:header",
       "REP_DOW_WITH_D:committed", "WZ_KELNER:posted",         "WZ_KELNER:payment-ledger",
-      "WZ_KELNER:payment-credit", "WZ_KELNER:paid",           "WZ_KELNER:imported"};
+      "WZ_KELNER:payment-credit", "WZ_KELNER:paid",           "WZ_KELNER:imported",
+      "ILE_WPLACA:totals",        "WZ_KELNER:receivable"};
   for (const std::string& stop : stops) {
     SCOPED_TRACE(stop);
     PostingFolder f("till_kill_" + std::to_string(&stop - stops.data()));
@@ -240,8 +329,15 @@ TEST_F(TillImport, KilledAtEachMomentThenRunAgainImportsOnce) {
     int entries = 0;
     for (const Record& e : f.Period("fa_N")) entries += e.at("RD") == "KP" || e.at("RD") == "NOU";
     EXPECT_EQ(entries, 2);
-    for (const Record& c : f.Period("zo"))
-      if (c.at("ODB") == "DETAL") EXPECT_DOUBLE_EQ(Num(c, "OBMA"), 20);
+    // The receipt's receivable once: debit 20, credit its 20 paid and the
+    // payments' 20.
+    const Records receivable = Entries(f, "SD");
+    ASSERT_EQ(receivable.size(), 1u);
+    EXPECT_DOUBLE_EQ(Num(receivable[0], "OBWN"), 20);
+    EXPECT_DOUBLE_EQ(Num(receivable[0], "OBMA"), 20);
+    const Record detal = Contractor(f, "zo", "DETAL");
+    EXPECT_DOUBLE_EQ(Num(detal, "OBWN"), 20);
+    EXPECT_DOUBLE_EQ(Num(detal, "OBMA"), 40);
     EXPECT_TRUE(f.dir().Exists("PELMO_O/A.TXT"));
     EXPECT_FALSE(f.dir().Exists("pelmo/A.TXT"));
     EXPECT_TRUE(fs::is_empty(f.P("PELMO_W")));
