@@ -238,6 +238,22 @@ Date LineDate(Date doc_date, const std::string& open_month) {
   return first;
 }
 
+// "RTP_W.TXT": an item of subgroup "W", "U" or "P" is sold without a cost
+// (CENA0 and CENA_01 0).
+void ClearCostOfSubgroup(const RecordFields& item, ChangeReport& report) {
+  const std::string subgroup = Trim(item.Text("PODGRUPA"));
+  if (subgroup.size() != 1 || std::string("WUP").find(subgroup) == std::string::npos) return;
+  if (item.Num("CENA0") == 0 && item.Num("CENA_01") == 0) return;
+  if (!store::FILE_X("RTP_W.TXT")) return;
+  if (!LockIn(kStockArea, kWait)) {
+    report.Skipped("cena zakupu " + item.Text("MAG") + " " + item.Text("INDEKS") + " (RTP_W.TXT)");
+    return;
+  }
+  item.Put("CENA0", Value(0.0));
+  item.Put("CENA_01", Value(0.0));
+  ReleaseIn(kStockArea);
+}
+
 // The working document filled with the document's goods lines.
 bool FillWorkingDocument(const TillFile& file, const Group& g, const KindInfo& kind, Date date,
                          ChangeReport& report) {
@@ -265,6 +281,7 @@ bool FillWorkingDocument(const TillFile& file, const Group& g, const KindInfo& k
       ReleaseIn(kStockArea);
       (void)SeekIn(kStockArea, mag + indeks);
     }
+    ClearCostOfSubgroup(item, report);
     if (!AppendIn(kBufferArea, kWait)) {
       report.Skipped("pozycja " + mag + " " + indeks + " w dokumencie roboczym");
       return false;

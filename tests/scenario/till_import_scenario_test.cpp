@@ -345,6 +345,38 @@ TEST_F(TillImport, KilledAtEachMomentThenRunAgainImportsOnce) {
   }
 }
 
+// With "RTP_W.TXT" an item of subgroup "W", "U" or "P" is sold without a
+// cost: its CENA0 and CENA_01 become 0 and its line carries cost 0; an item
+// of another subgroup keeps its cost. Without the marker nothing changes.
+TEST_F(TillImport, RtpWMarkerSellsSubgroupsWUPWithoutCost) {
+  for (const bool marker : {true, false}) {
+    SCOPED_TRACE(marker ? "RTP_W.TXT" : "no marker");
+    PostingFolder f(std::string("till_rtp_w_") + (marker ? "on" : "off"));
+    f.Prepare({},
+              {{{"MAG", "1"}, {"INDEKS", "PIWO"}, {"PODGRUPA", "U"}, {"ILOSC", "10"}, {"CENA0", "3"},
+                {"CENA_01", "2.5"}, {"CENA2", "10"}, {"PODATEK0", "23"}},
+               {{"MAG", "1"}, {"INDEKS", "CHLEB"}, {"PODGRUPA", "X"}, {"ILOSC", "10"}, {"CENA0", "1.5"},
+                {"CENA_01", "1.2"}, {"CENA2", "4"}, {"PODATEK0", "5"}}},
+              {});
+    f.dir().Write("KELNER_.TXT", "");
+    if (marker) f.dir().Write("RTP_W.TXT", "");
+    fs::create_directories(f.P("pelmo"));
+    f.dir().Write("pelmo/W.TXT", "\tParagon\t\t\t\r\nDETAL\r\n" + Item("14.11.2024", "", "3", "1PIWO", "1", "10", "P") +
+                                     Item("14.11.2024", "", "3", "1CHLEB", "1", "4", "P"));
+    const RunResult r = RunProgram(f.dir(), {"WZ_KELNER"}, "serwis", "", "2024-11-15");
+    ASSERT_EQ(r.exit_code, 0) << r.screen;
+    const double beer_cost = marker ? 0 : 3;
+    EXPECT_DOUBLE_EQ(Num(f.Item("1", "PIWO"), "CENA0"), beer_cost);
+    EXPECT_DOUBLE_EQ(Num(f.Item("1", "PIWO"), "CENA_01"), marker ? 0 : 2.5);
+    EXPECT_DOUBLE_EQ(Num(f.Item("1", "CHLEB"), "CENA0"), 1.5);
+    EXPECT_DOUBLE_EQ(Num(f.Item("1", "CHLEB"), "CENA_01"), 1.2);
+    const Records lines = f.DocumentLines("SD ");
+    ASSERT_EQ(lines.size(), 2u);
+    for (const Record& l : lines)
+      EXPECT_DOUBLE_EQ(Num(l, "CENA0"), l.at("INDEKS") == "PIWO" ? beer_cost : 1.5) << l.at("INDEKS");
+  }
+}
+
 // How often a text occurs.
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
