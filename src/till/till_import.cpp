@@ -957,12 +957,16 @@ MonthEnd CloseMonthWhenAlone(std::string* open_month) {
   return MonthEnd::kGoOn;
 }
 
+// How the polling loop ended: Esc or the stop file, the month changed
+// beside another station, or a month close that failed.
+enum class LoopEnd { kStopped, kEnded, kFailed };
+
 // WZ_KELNER without an argument: a pass at once, then one every 20 seconds
 // until Esc or the stop file; the month closed at its last midnight.
-bool PollingLoop(std::string open_month) {
+LoopEnd PollingLoop(std::string open_month) {
   Date midnight_waited;
   for (;;) {
-    if (!Pass(open_month)) return true;
+    if (!Pass(open_month)) return LoopEnd::kStopped;
     ShowStations();
     const platform::DateTime t = platform::now();
     const Date today = Today();
@@ -972,12 +976,12 @@ bool PollingLoop(std::string open_month) {
       if (MonthOf(next) != MonthOf(today)) {
         switch (CloseMonthWhenAlone(&open_month)) {
           case MonthEnd::kGoOn: break;
-          case MonthEnd::kEnd: return true;
-          case MonthEnd::kFailed: return false;
+          case MonthEnd::kEnd: return LoopEnd::kEnded;
+          case MonthEnd::kFailed: return LoopEnd::kFailed;
         }
       }
     }
-    if (WaitBetweenPasses()) return true;
+    if (WaitBetweenPasses()) return LoopEnd::kStopped;
   }
 }
 
@@ -1014,15 +1018,25 @@ bool WZ_KELNER(bool once) {
     return false;
   }
   for (const char* folder : {kIncoming, kDone, kBad, kWorking}) (void)platform::make_folder(folder);
-  platform::screen().put(0, 1, PadRight("Monitoring sprzedazy na POSach", 78));
+  // The loop gives back the screen and the station's print file name it
+  // found (its messages stay in the run's log).
+  auto& scr = platform::screen();
+  const platform::SavedRegion screen = scr.save(0, 0, platform::Screen::kRows - 1, platform::Screen::kCols - 1);
+  const Value* plik = runtime::Variables::Global().Find("PLIK");
+  const Value print_file = plik != nullptr ? *plik : Value("");
+  scr.put(0, 1, PadRight("Monitoring sprzedazy na POSach", 78));
   FinishLeftFiles(open_month);
   if (once) {
     (void)Pass(open_month);
     return true;
   }
-  // The job's messages stay on the screen when the loop ends: they are the
-  // record of its last passes, and the job's run ends with them.
-  return PollingLoop(open_month);
+  const LoopEnd end = PollingLoop(open_month);
+  if (end == LoopEnd::kStopped) {
+    scr.restore(screen);
+    scr.flush();
+    if (plik != nullptr) production::SetVar("PLIK", print_file);
+  }
+  return end != LoopEnd::kFailed;
 }
 
 }  // namespace serwis::till

@@ -388,8 +388,12 @@ int Count(const std::string& text, const std::string& what) {
 // pass follows; Esc ends the loop, also between the files of a pass.
 TEST_F(TillImport, ScriptedKeysDriveThePassesAndEscEndsTheLoop) {
   Till("A.TXT", Receipt(), 11, 14);
-  Import(0, "xx{ESC}");
+  const RunResult escaped = Import(0, "xx{ESC}");
   EXPECT_NE(RunLog().find("1/1. DOBRY: A.TXT"), std::string::npos) << RunLog();
+  // Esc gives back the screen the job found: its title and messages are gone
+  // from it (they stay in the log).
+  EXPECT_EQ(escaped.screen.find("Monitoring sprzedazy"), std::string::npos) << escaped.screen;
+  EXPECT_EQ(escaped.screen.find("DOBRY"), std::string::npos) << escaped.screen;
   EXPECT_EQ(Count(RunLog(), "brak sprzedazy"), 2) << "a pass after each key before Esc\n" << RunLog();
   // Without keys the loop makes its one pass and the run ends.
   Import(0);
