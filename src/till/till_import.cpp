@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "close/month_close.h"
@@ -717,6 +719,13 @@ std::vector<Waiting> WaitingFiles(const char* folder) {
   return out;
 }
 
+// A host path already in use. Looked up by the name itself, not by reading
+// the folder: the done folder keeps every file ever imported.
+bool Taken(const std::string& host) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(host, ec));
+}
+
 // Moves a file between the job's folders by host paths (the name is the
 // till's and is never read as a path); a name already taken in the target
 // gets a number. `durable`: the move is on the disk before anything after
@@ -724,10 +733,7 @@ std::vector<Waiting> WaitingFiles(const char* folder) {
 bool MoveFile(const std::string& from_folder, const std::string& name, const std::string& to_folder,
               const std::string& kept_name, bool durable = false) {
   std::string target = Host(to_folder, kept_name);
-  for (int n = 1; platform::file_exists(to_folder + std::string("\\") + kept_name) && n < 1000; ++n) {
-    target = Host(to_folder, kept_name + "." + std::to_string(n));
-    if (!platform::file_exists(to_folder + std::string("\\") + kept_name + "." + std::to_string(n))) break;
-  }
+  for (int n = 1; Taken(target) && n < 1000; ++n) target = Host(to_folder, kept_name + "." + std::to_string(n));
   const platform::Status s = platform::Files().Rename(Host(from_folder, name), target);
   if (!s.ok()) {
     runtime::AppendErrorLog("plik " + Visible(name) + " nie przeniesiony do " + to_folder + ": " + s.message(),
@@ -743,10 +749,13 @@ bool MoveFile(const std::string& from_folder, const std::string& name, const std
 // files of a pass): a file whose move was lost comes back in progress and
 // needs its journal to finish its payments without taking them again.
 void RemoveFinishedJournals() {
+  const std::vector<platform::FolderEntry> entries = platform::list_folder(kWorking, "*");
+  std::set<std::string> names;
+  for (const platform::FolderEntry& e : entries) names.insert(e.name);
   bool synced = false;
-  for (const platform::FolderEntry& e : platform::list_folder(kWorking, "*.JRN")) {
-    if (e.is_folder || e.name.size() <= 4) continue;
-    if (platform::file_exists(std::string(kWorking) + "\\" + e.name.substr(0, e.name.size() - 4))) continue;
+  for (const platform::FolderEntry& e : entries) {
+    if (e.is_folder || e.name.size() <= 4 || runtime::Upper(e.name.substr(e.name.size() - 4)) != ".JRN") continue;
+    if (names.count(e.name.substr(0, e.name.size() - 4)) != 0) continue;
     if (!synced) {
       for (const char* folder : {kDone, kBad}) (void)platform::Files().SyncFolder(Host(folder, "."));
       synced = true;

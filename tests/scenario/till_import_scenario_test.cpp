@@ -192,6 +192,20 @@ TEST_F(TillImport, KnownTaxNumberTakesItsContractor) {
   EXPECT_EQ(Contractor(f_, "zo", "K001").at("NODB"), "Znany");
 }
 
+// A till that uses a name again: the earlier file kept in "PELMO_O" is not
+// overwritten; the new one is kept beside it under the next free number.
+TEST_F(TillImport, NameUsedAgainIsKeptBesideTheEarlierFile) {
+  fs::create_directories(f_.P("PELMO_O"));
+  f_.dir().Write("PELMO_O/A.TXT", "earlier");
+  f_.dir().Write("PELMO_O/A.TXT.1", "earlier too");
+  Till("A.TXT", Receipt(), 11, 14);
+  Import();
+  ASSERT_EQ(f_.Headers("SD ").size(), 1u) << ReadLog();
+  EXPECT_EQ(f_.dir().Read("PELMO_O/A.TXT"), "earlier");
+  EXPECT_EQ(f_.dir().Read("PELMO_O/A.TXT.1"), "earlier too");
+  EXPECT_EQ(f_.dir().Read("PELMO_O/A.TXT.2"), Receipt());
+}
+
 // A receipt paid by card: the card company "POLKARD " is its contractor and
 // gets two receivables of the 2 x 10.00: one on the suppliers' side (party
 // "F", table zf) and the document's own (party "O", table zo), neither paid
