@@ -235,7 +235,8 @@ ReceivablePlan PlanReceivable(const ReceivableDocument& doc, bool with_arguments
   if (with_arguments) plan.party = party;
   plan.contractor = with_arguments ? contractor : doc.odb;
   plan.area = ContractorArea(with_arguments, plan.party);
-  // 1. What is never recorded.
+  // 1. What is never recorded (and nothing without a document).
+  if (Trim(doc.rd).empty() || Trim(doc.nrd).empty()) return plan;
   runtime::Table* ledger = production::TableIn(kLedgerArea);
   if (Contains(opis, "PROFORMA") || Contains(doc.odbiorca, "PROFORMA") || ledger == nullptr ||
       ledger->FieldIndex("MAG") < 0)

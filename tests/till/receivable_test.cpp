@@ -145,6 +145,10 @@ TEST_F(Receivable, WhatIsNeverRecorded) {
   p = PlanReceivable(Doc("SD ", 100, 23, 0), true, "C", "F", "POLKARD ");
   EXPECT_FALSE(p.record);
   EXPECT_TRUE(p.result);
+  // No document (kind or number blank): nothing, false.
+  ReceivableDocument none = Doc("SD ", 100, 23, 0);
+  none.nrd = "        ";
+  EXPECT_FALSE(PlanReceivable(none, false, "", "", "").record);
   // A settlements table without MAG: nothing, false.
   runtime::WorkAreas::Global().Close(7);
   Ledger(false);
