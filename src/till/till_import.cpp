@@ -655,7 +655,7 @@ bool ImportDocuments(const TillFile& file, Date date, const std::string& name, c
   const std::vector<Group> groups = Groups(file);
   // Only a file a stopped run left in progress can have documents posted.
   const std::vector<std::string> posted =
-      resumed ? PostedDocuments(kHeadersArea, file.path) : std::vector<std::string>();
+      resumed ? PostedDocuments(kHeadersArea, file.path, line_date) : std::vector<std::string>();
   PaymentJournal journal(name);
   bool ok = true;
   for (size_t i = 0; i < groups.size(); ++i) {

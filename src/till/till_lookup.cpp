@@ -47,13 +47,14 @@ bool HasDocument(int area, const std::string& rd, const std::string& nrd) {
   return false;
 }
 
-std::vector<std::string> PostedDocuments(int headers_area, const std::string& path) {
+std::vector<std::string> PostedDocuments(int headers_area, const std::string& path, runtime::Date date) {
   std::vector<std::string> out;
   runtime::Table* t = production::TableIn(headers_area);
   if (t == nullptr) return out;
   production::AreaKeeper keep({headers_area});
   RecordFields h(t);
   auto take = [&] {
+    if (!(h.Date("DATA") == date)) return;
     const std::string rd = PadRight(h.Text("RD"), 3);
     if (rd == "SD " || rd == "FV " || rd == "SL ") out.push_back(rd + PadRight(h.Text("NRD"), 8));
   };

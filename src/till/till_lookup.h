@@ -21,10 +21,11 @@ int OrderStartingWith(const runtime::Table* table, const std::string& prefix);
 // order and record are kept.
 bool HasDocument(int area, const std::string& rd, const std::string& nrd);
 
-// The sales documents (kind + number, in record order) whose second
-// receiver line is `path`: by the receiver order when it is open, else by
-// reading every header.
-std::vector<std::string> PostedDocuments(int headers_area, const std::string& path);
+// The sales documents (kind + number, in record order) dated `date` whose
+// second receiver line is `path`: by the receiver order when it is open,
+// else by reading every header. (The date keeps out the documents of an
+// earlier file of the same name from another day.)
+std::vector<std::string> PostedDocuments(int headers_area, const std::string& path, runtime::Date date);
 
 // The contractor with a tax number, as SPR_NIP_PELMO finds it. A number
 // with "-" goes through the tax-number order when it is open. Otherwise the

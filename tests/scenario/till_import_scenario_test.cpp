@@ -391,6 +391,24 @@ TEST_F(TillImport, RtpWMarkerSellsSubgroupsWUPWithoutCost) {
   }
 }
 
+// A file stopped in progress whose name an earlier file of another day used:
+// the earlier file's receipt (same path in its receiver line) is not taken
+// for this file's, so this file's receipt is posted when it is finished.
+TEST_F(TillImport, StoppedFileDoesNotTakeAnEarlierSameNamedFilesDocuments) {
+  std::string earlier = Receipt();
+  for (size_t at = earlier.find("14.11"); at != std::string::npos; at = earlier.find("14.11")) earlier[at + 1] = '3';
+  Till("A.TXT", earlier, 11, 13);
+  Import();
+  ASSERT_EQ(f_.Headers("SD ").size(), 1u) << ReadLog();
+  Till("A.TXT", Receipt(), 11, 14);
+  ASSERT_TRUE(RunProgramStoppedAt(f_.dir(), {"WZ_KELNER"}, "WZ_KELNER:taken").killed);
+  Import();
+  const Records sd = f_.Headers("SD ");
+  ASSERT_EQ(sd.size(), 2u) << ReadLog();
+  EXPECT_EQ(sd[0].at("DATA") + " " + sd[1].at("DATA"), "20241113 20241114");
+  EXPECT_DOUBLE_EQ(Num(f_.Item("1", "PIWO"), "ILOSC"), 96);
+}
+
 // How often a text occurs.
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
