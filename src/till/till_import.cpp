@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "close/month_close.h"
@@ -27,6 +29,8 @@
 #include "runtime/work_area.h"
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
+#include "till/receivable.h"
+#include "till/till_lookup.h"
 #include "ui/message_window.h"
 
 namespace serwis::till {
@@ -169,7 +173,7 @@ std::string RetailContractor(const std::string& spz) {
 
 // SPR_NIP_PELMO: the contractor of a finished document.
 std::string ContractorByTaxNumber(const TillFile& file, const std::string& rd, const std::string& given,
-                                  const std::string& spz, ChangeReport& report) {
+                                  const std::string& spz, TaxNumberLookup& tax_numbers, ChangeReport& report) {
   const bool invoice = rd == "FV ";
   const std::string digits = FNIP(file.nip);
   std::string code;
@@ -178,12 +182,7 @@ std::string ContractorByTaxNumber(const TillFile& file, const std::string& rd, c
     EnsureContractor(code, file.name, "", &file, report);
     return code;
   }
-  runtime::Table* zo = production::TableIn(kCustomerArea);
-  production::AreaKeeper keep({kCustomerArea});
-  (void)zo->SetOrder(0);
-  RecordFields c(zo);
-  for ((void)zo->GoTop(); !zo->Eof(); (void)zo->Skip(1))
-    if (!zo->Deleted() && FNIP(c.Text("REGON")) == digits) return c.Text("ODB");
+  if (std::string found = tax_numbers.Find(file.nip); !found.empty()) return found;
   code = invoice ? CodeFromTaxNumber(file.nip) : RetailContractor(spz);
   EnsureContractor(code, file.name, file.nip, &file, report);
   return code;
@@ -241,10 +240,28 @@ Date LineDate(Date doc_date, const std::string& open_month) {
   return first;
 }
 
+// "RTP_W.TXT": an item of subgroup "W", "U" or "P" is sold without a cost
+// (CENA0 and CENA_01 0).
+void ClearCostOfSubgroup(const RecordFields& item, ChangeReport& report) {
+  const std::string subgroup = Trim(item.Text("PODGRUPA"));
+  if (subgroup.size() != 1 || std::string("WUP").find(subgroup) == std::string::npos) return;
+  if (item.Num("CENA0") == 0 && item.Num("CENA_01") == 0) return;
+  if (!store::FILE_X("RTP_W.TXT")) return;
+  if (!LockIn(kStockArea, kWait)) {
+    report.Skipped("cena zakupu " + item.Text("MAG") + " " + item.Text("INDEKS") + " (RTP_W.TXT)");
+    return;
+  }
+  item.Put("CENA0", Value(0.0));
+  item.Put("CENA_01", Value(0.0));
+  ReleaseIn(kStockArea);
+}
+
 // The working document filled with the document's goods lines.
 bool FillWorkingDocument(const TillFile& file, const Group& g, const KindInfo& kind, Date date,
                          ChangeReport& report) {
-  if (!production::ClearWorkingDocument(report)) return false;
+  // The posting leaves the working document empty; emptying it again would
+  // only rewrite its index.
+  if (production::TableIn(kBufferArea)->RecCount() > 0 && !production::ClearWorkingDocument(report)) return false;
   const Date vat_change = runtime::MakeDate(2011, 1, 1);
   int lp = 0;
   for (const TillLine* l : g.lines) {
@@ -266,6 +283,7 @@ bool FillWorkingDocument(const TillFile& file, const Group& g, const KindInfo& k
       ReleaseIn(kStockArea);
       (void)SeekIn(kStockArea, mag + indeks);
     }
+    ClearCostOfSubgroup(item, report);
     if (!AppendIn(kBufferArea, kWait)) {
       report.Skipped("pozycja " + mag + " " + indeks + " w dokumencie roboczym");
       return false;
@@ -322,6 +340,11 @@ class PaymentJournal {
           Entry e;
           f >> e.doc >> e.key >> e.number >> e.amount >> e.odb >> e.before >> e.after;
           if (!f.fail()) entries_.push_back(e);
+        } else if (tag == "RCV") {
+          Entry e;
+          e.receivable = true;
+          f >> e.doc >> e.key >> e.odb >> e.before_wn >> e.before;
+          if (!f.fail()) entries_.push_back(e);
         } else if (tag == "PAID") {
           std::string doc, key;
           f >> doc >> key;
@@ -331,10 +354,14 @@ class PaymentJournal {
       }
     }
   }
+  // A payment (key "KP_G", "NOU_C", ...) or a receivable (key "RCV_C" for
+  // the card company's, "RCV" for the document's) of a document (doc
+  // "SD_______1"); `before`/`after` the contractor's OBMA around the
+  // payment's credit, `before_wn`/`before` its totals before a receivable.
   struct Entry {
-    std::string doc, key, number, odb;  // doc "SD_______1", key "KP_G"
-    double amount = 0, before = 0, after = 0;
-    bool done = false;
+    std::string doc, key, number, odb;
+    double amount = 0, before = 0, after = 0, before_wn = 0;
+    bool done = false, receivable = false;
   };
   const Entry* Find(const std::string& doc, const std::string& key) const {
     for (const Entry& e : entries_)
@@ -344,29 +371,39 @@ class PaymentJournal {
   std::vector<Entry> Open() const {
     std::vector<Entry> out;
     for (const Entry& e : entries_)
-      if (!e.done) out.push_back(e);
+      if (!e.done && !e.receivable) out.push_back(e);
     return out;
   }
-  bool Intend(const Entry& e) {
-    char amounts[128];
-    std::snprintf(amounts, sizeof amounts, " %.2f %s %.2f %.2f\n", e.amount, e.odb.c_str(), e.before, e.after);
-    entries_.push_back(e);
-    return Write("PAY " + e.doc + " " + e.key + " " + e.number + amounts);
+  // The entries are on the disk before any of their writes is made.
+  bool Intend(const std::vector<Entry>& fresh) {
+    std::string text;
+    for (const Entry& e : fresh) {
+      char amounts[160];
+      if (e.receivable) {
+        std::snprintf(amounts, sizeof amounts, " %s %.2f %.2f\n", e.odb.c_str(), e.before_wn, e.before);
+        text += "RCV " + e.doc + " " + e.key + amounts;
+      } else {
+        std::snprintf(amounts, sizeof amounts, " %.2f %s %.2f %.2f\n", e.amount, e.odb.c_str(), e.before, e.after);
+        text += "PAY " + e.doc + " " + e.key + " " + e.number + amounts;
+      }
+      entries_.push_back(e);
+    }
+    return Write(text, true);
   }
+  // Not waited for: a payment finished again finds each of its writes made.
   void Done(const Entry& e) {
-    (void)Write("PAID " + e.doc + " " + e.key + "\n");
+    (void)Write("PAID " + e.doc + " " + e.key + "\n", false);
     for (Entry& x : entries_)
       if (x.doc == e.doc && x.key == e.key) x.done = true;
   }
-  void Remove() { (void)platform::Files().Remove(path_); }
 
  private:
-  bool Write(const std::string& line) {
+  bool Write(const std::string& line, bool sync) {
     if (!platform::AppendToFile(path_, line).ok()) return false;
+    if (!sync) return true;
     std::unique_ptr<platform::File> f;
     platform::OpenOptions o;
-    if (platform::Files().Open(path_, o, &f).ok()) (void)f->Sync();
-    return true;
+    return platform::Files().Open(path_, o, &f).ok() && f->Sync().ok();
   }
   std::string path_;
   std::vector<Entry> entries_;
@@ -375,16 +412,6 @@ class PaymentJournal {
 std::string Underscored(std::string s) {
   std::replace(s.begin(), s.end(), ' ', '_');
   return s;
-}
-
-bool RecordIn(int area, const std::string& rd, const std::string& nrd) {
-  runtime::Table* t = production::TableIn(area);
-  production::AreaKeeper keep({area});
-  (void)t->SetOrder(0);
-  RecordFields r(t);
-  for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1))
-    if (!t->Deleted() && r.Text("RD") == rd && r.Text("NRD") == nrd) return true;
-  return false;
 }
 
 // The three writes of a payment, each made only when it is not there yet:
@@ -398,7 +425,7 @@ void WritePayment(const PaymentJournal::Entry& e, const TillFile& file, Date dat
   const std::string odb = e.odb == "-" ? "" : e.odb;
   if (store::DbfAt(kLedgerArea) == nullptr) {
     report.Skipped("zapis rozrachunku " + type + " " + nrd + " - brak tabeli rozrachunkow");
-  } else if (!RecordIn(kLedgerArea, type, nrd)) {
+  } else if (!HasDocument(kLedgerArea, type, nrd)) {
     if (AppendIn(kLedgerArea, kWait)) {
       RecordFields r = FieldsIn(kLedgerArea);
       r.Put("R_P", Value("R"));
@@ -434,7 +461,7 @@ void WritePayment(const PaymentJournal::Entry& e, const TillFile& file, Date dat
     }
   }
   platform::stop_point("WZ_KELNER:payment-credit");
-  if (!RecordIn(kHeadersArea, type, nrd)) {
+  if (!HasDocument(kHeadersArea, type, nrd)) {
     if (AppendIn(kHeadersArea, kWait)) {
       RecordFields h = FieldsIn(kHeadersArea);
       h.Put("R_P", Value("R"));
@@ -462,45 +489,130 @@ void WritePayment(const PaymentJournal::Entry& e, const TillFile& file, Date dat
   }
 }
 
-// ZAPISZ_KP_NOU for one total of a posted sales document: the number taken
-// from its counter, the payment journalled, then written.
-void Payment(PaymentJournal& journal, const std::string& doc, const std::string& total_key, double amount,
-             const std::string& odb, const TillFile& file, Date date, ChangeReport& report) {
-  const std::string key = Underscored(total_key);
-  if (const PaymentJournal::Entry* e = journal.Find(doc, key)) {
-    if (!e->done) {
-      WritePayment(*e, file, date, report);
-      journal.Done(*e);
+// The file's buyer written into the posted header: tax number, name,
+// postal code, city and street, those the file gives.
+void WriteBuyer(const TillFile& file, ChangeReport& report) {
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"REGON", &file.nip}, {"NODB", &file.name}, {"KODB", &file.postal}, {"MODB", &file.city}, {"UODB", &file.street}};
+  bool any = false;
+  for (const auto& [field, text] : fields) any = any || !Trim(*text).empty();
+  if (!any) return;
+  if (!LockIn(kHeadersArea, kWait)) {
+    report.Skipped("nabywca z pliku w naglowku " + file.path);
+    return;
+  }
+  RecordFields h = FieldsIn(kHeadersArea);
+  for (const auto& [field, text] : fields)
+    if (!Trim(*text).empty()) h.Put(field, Value(Trim(*text)));
+  ReleaseIn(kHeadersArea);
+}
+
+// The receivables of a posted document (ILE_WPLACA): the card company's
+// for a card payment, then the document's.
+std::vector<std::pair<std::string, ReceivablePlan>> Receivables() {
+  std::vector<std::pair<std::string, ReceivablePlan>> out;
+  const ReceivableDocument doc = DocumentFromHeader();
+  if (Trim(doc.spz) == "C") out.emplace_back("RCV_C", PlanReceivable(doc, true, "C", "F", "POLKARD "));
+  out.emplace_back("RCV", PlanReceivable(doc, false, "", "", ""));
+  return out;
+}
+
+// What a posted document still needs: the buyer in its header, its
+// receivables (ILE_WPLACA) and its payments (ZAPISZ_KP_NOU). Payment
+// numbers are taken from their counters; then the receivables and payments
+// not journalled yet are journalled together (one wait for the disk), and
+// each is written. Those a stopped run journalled are finished, each of
+// their writes made only when it is not there yet.
+void FinishDocument(PaymentJournal& journal, const std::string& doc, const std::map<std::string, double>& totals,
+                    const std::string& odb, const TillFile& file, Date date, ChangeReport& report) {
+  std::vector<std::pair<std::string, ReceivablePlan>> receivables;
+  {
+    production::AreaKeeper keep({kHeadersArea});
+    runtime::Table* headers = production::TableIn(kHeadersArea);
+    (void)headers->SetOrder(OrderStartingWith(headers, "rd+nrd"));
+    std::string key = doc;
+    std::replace(key.begin(), key.end(), '_', ' ');
+    if (SeekIn(kHeadersArea, key)) {
+      WriteBuyer(file, report);
+      receivables = Receivables();
     }
-    return;
   }
-  if (!maintenance::CZYT_KP_KW()) {
-    report.Skipped("licznik dokumentow kasowych - " + total_key + " " + runtime::Str(amount, 10, 2));
-    return;
+  std::vector<PaymentJournal::Entry> fresh;
+  // Totals journalled before their first write: a receivable's on its
+  // contractor, each payment's credit on the contractor's OBMA; entries on
+  // one contractor follow each other.
+  std::map<std::pair<int, std::string>, std::pair<double, double>> totals_now;
+  auto current = [&](const ReceivablePlan& plan) -> std::pair<double, double>* {
+    const auto at = std::pair(plan.area, PadRight(plan.contractor, 8));
+    auto it = totals_now.find(at);
+    if (it == totals_now.end()) {
+      double wn = 0, ma = 0;
+      (void)ContractorTotals(plan, &wn, &ma);
+      it = totals_now.emplace(at, std::pair(wn, ma)).first;
+    }
+    return &it->second;
+  };
+  for (const auto& [key, plan] : receivables) {
+    if (!plan.record) continue;
+    std::pair<double, double>* now = current(plan);
+    const PaymentJournal::Entry* had = journal.Find(doc, key);
+    const double wn = had ? had->before_wn : now->first, ma = had ? had->before : now->second;
+    *now = {Round2(wn + plan.add_obwn), Round2(ma + plan.add_obma)};
+    if (had != nullptr) continue;
+    PaymentJournal::Entry e;
+    e.receivable = true;
+    e.doc = doc;
+    e.key = key;
+    e.odb = Trim(plan.contractor).empty() ? "-" : Trim(plan.contractor);
+    e.before_wn = wn;
+    e.before = ma;
+    fresh.push_back(e);
   }
-  const char* counter = total_key.substr(0, 2) == "KP" ? "JF_KP" : "JF_NO";
-  const double number = production::NumVar(counter) + 1;
-  production::SetVar(counter, Value(number));
-  if (!maintenance::PISZ_KP_KW()) {
-    report.Skipped("licznik dokumentow kasowych - " + total_key + " " + runtime::Str(amount, 10, 2));
-    return;
+  ReceivablePlan customer;
+  customer.area = kCustomerArea;
+  customer.contractor = odb;
+  double credit = current(customer)->second;
+  for (const auto& [total_key, amount] : totals) {
+    if (const PaymentJournal::Entry* had = journal.Find(doc, Underscored(total_key))) {
+      credit = had->after;
+      continue;
+    }
+    const char* counter = total_key.substr(0, 2) == "KP" ? "JF_KP" : "JF_NO";
+    if (!maintenance::CZYT_KP_KW() ||
+        (production::SetVar(counter, Value(production::NumVar(counter) + 1)), !maintenance::PISZ_KP_KW())) {
+      report.Skipped("licznik dokumentow kasowych - " + total_key + " " + runtime::Str(amount, 10, 2));
+      continue;
+    }
+    PaymentJournal::Entry e;
+    e.doc = doc;
+    e.key = Underscored(total_key);
+    e.number = std::to_string(static_cast<long long>(production::NumVar(counter)));
+    e.amount = amount;
+    e.odb = Trim(odb).empty() ? "-" : Trim(odb);
+    e.before = credit;
+    e.after = credit = Round2(credit + amount);
+    fresh.push_back(e);
   }
-  PaymentJournal::Entry e;
-  e.doc = doc;
-  e.key = key;
-  e.number = std::to_string(static_cast<long long>(number));
-  e.amount = amount;
-  e.odb = Trim(odb).empty() ? "-" : Trim(odb);
-  e.before = 0;
-  (void)production::TableIn(kCustomerArea)->SetOrder(1);
-  if (SeekIn(kCustomerArea, PadRight(odb, 8))) e.before = FieldsIn(kCustomerArea).Num("OBMA");
-  e.after = Round2(e.before + amount);
-  if (!journal.Intend(e)) {
+  if (!fresh.empty() && !journal.Intend(fresh)) {
     report.Skipped("dziennik platnosci " + file.path);
     return;
   }
-  WritePayment(e, file, date, report);
-  journal.Done(e);
+  for (const auto& [key, plan] : receivables) {
+    const PaymentJournal::Entry* found = journal.Find(doc, key);
+    if (found == nullptr || found->done) continue;
+    const PaymentJournal::Entry e = *found;
+    if (!WriteReceivable(plan, true, e.before_wn, e.before))
+      report.Skipped("naleznosc " + key + " " + doc + " kontrahenta " + plan.contractor);
+    platform::stop_point("WZ_KELNER:receivable");
+    journal.Done(e);
+  }
+  for (const auto& [total_key, amount] : totals) {
+    const PaymentJournal::Entry* found = journal.Find(doc, Underscored(total_key));
+    if (found == nullptr || found->done) continue;
+    const PaymentJournal::Entry e = *found;
+    WritePayment(e, file, date, report);
+    journal.Done(e);
+  }
 }
 
 // The run variables the posting takes as its inputs.
@@ -525,33 +637,25 @@ void SetPostingInputs(const TillFile& file, const Group& g, const std::string& o
   SetVar("KLUCZ", Value(0.0));
   SetVar("DRUK_F", Value(false));
   SetVar("M_OPERATOR", Value(g.mark.empty() ? " " : g.mark));
-  for (const char* f : {"M_WPLATA", "M_RESZTA", "M_RESZTA_P", "M_SRAB"}) SetVar(f, Value(0.0));
-}
-
-// The sales documents a file already has: their kind + number, in the
-// order they were written, found by the file's path in the second
-// receiver line.
-std::vector<std::string> PostedDocuments(const std::string& path) {
-  std::vector<std::string> out;
-  runtime::Table* t = production::TableIn(kHeadersArea);
-  production::AreaKeeper keep({kHeadersArea});
-  (void)t->SetOrder(0);
-  RecordFields h(t);
-  for ((void)t->GoTop(); !t->Eof(); (void)t->Skip(1)) {
-    if (t->Deleted() || Trim(h.Text("ODBIORC1")) != path) continue;
-    const std::string rd = PadRight(h.Text("RD"), 3);
-    if (rd == "SD " || rd == "FV " || rd == "SL ") out.push_back(rd + PadRight(h.Text("NRD"), 8));
-  }
-  return out;
+  for (const char* f : {"M_RESZTA", "M_RESZTA_P", "M_SRAB"}) SetVar(f, Value(0.0));
+  // The document's value, paid at once when the payment is cash.
+  double value = 0;
+  for (const TillLine* l : g.lines)
+    if (!l->Payment()) value = Round2(value + Round2(l->cena2 * l->ilosc));
+  SetVar("M_WARTOSC", Value(value));
+  SetVar("M_WPLATA", Value(production::TextVar("M_SPZ") == "G" ? value : 0.0));
 }
 
 // SD1_PELMO with ZAPISZ_DD for each document: the file's documents posted,
 // those a stopped run already posted skipped, and every payment written.
-bool ImportDocuments(const TillFile& file, Date date, const std::string& name, const std::string& open_month) {
+bool ImportDocuments(const TillFile& file, Date date, const std::string& name, const std::string& open_month,
+                     bool resumed, TaxNumberLookup& tax_numbers) {
   ChangeReport report("WZ_KELNER");
   const Date line_date = LineDate(date, open_month);
   const std::vector<Group> groups = Groups(file);
-  const std::vector<std::string> posted = PostedDocuments(file.path);
+  // Only a file a stopped run left in progress can have documents posted.
+  const std::vector<std::string> posted =
+      resumed ? PostedDocuments(kHeadersArea, file.path, line_date) : std::vector<std::string>();
   PaymentJournal journal(name);
   bool ok = true;
   for (size_t i = 0; i < groups.size(); ++i) {
@@ -565,7 +669,7 @@ bool ImportDocuments(const TillFile& file, Date date, const std::string& name, c
       (void)production::TableIn(kHeadersArea)->SetOrder(1);
       odb = SeekIn(kHeadersArea, doc) ? FieldsIn(kHeadersArea).Text("ODB") : g.contractor;
     } else {
-      odb = ContractorByTaxNumber(file, g.rd, g.contractor, g.lines.front()->spz, report);
+      odb = ContractorByTaxNumber(file, g.rd, g.contractor, g.lines.front()->spz, tax_numbers, report);
       Group named = g;
       named.contractor = odb;
       if (!FillWorkingDocument(file, named, *kind, line_date, report)) return false;
@@ -584,8 +688,7 @@ bool ImportDocuments(const TillFile& file, Date date, const std::string& name, c
       }
       platform::stop_point("WZ_KELNER:posted");
     }
-    for (const auto& [key, amount] : PaymentTotals(g))
-      Payment(journal, Underscored(doc), key, amount, odb, file, line_date, report);
+    FinishDocument(journal, Underscored(doc), PaymentTotals(g), odb, file, line_date, report);
     platform::stop_point("WZ_KELNER:paid");
   }
   // Payments a stopped run journalled for documents not matched above.
@@ -616,24 +719,49 @@ std::vector<Waiting> WaitingFiles(const char* folder) {
   return out;
 }
 
+// A host path already in use. Looked up by the name itself, not by reading
+// the folder: the done folder keeps every file ever imported.
+bool Taken(const std::string& host) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(host, ec));
+}
+
 // Moves a file between the job's folders by host paths (the name is the
 // till's and is never read as a path); a name already taken in the target
-// gets a number.
+// gets a number. `durable`: the move is on the disk before anything after
+// it (the file taken into progress must be, before its first posting).
 bool MoveFile(const std::string& from_folder, const std::string& name, const std::string& to_folder,
-              const std::string& kept_name) {
+              const std::string& kept_name, bool durable = false) {
   std::string target = Host(to_folder, kept_name);
-  for (int n = 1; platform::file_exists(to_folder + std::string("\\") + kept_name) && n < 1000; ++n) {
-    target = Host(to_folder, kept_name + "." + std::to_string(n));
-    if (!platform::file_exists(to_folder + std::string("\\") + kept_name + "." + std::to_string(n))) break;
-  }
+  for (int n = 1; Taken(target) && n < 1000; ++n) target = Host(to_folder, kept_name + "." + std::to_string(n));
   const platform::Status s = platform::Files().Rename(Host(from_folder, name), target);
   if (!s.ok()) {
     runtime::AppendErrorLog("plik " + Visible(name) + " nie przeniesiony do " + to_folder + ": " + s.message(),
                             "WZ_KELNER");
     return false;
   }
-  (void)platform::Files().SyncFolder(target);
+  if (durable) (void)platform::Files().SyncFolder(target);
   return true;
+}
+
+// The payment journals of files that have left the in-progress folder.
+// Removed only once the moves out are on the disk (one wait for all the
+// files of a pass): a file whose move was lost comes back in progress and
+// needs its journal to finish its payments without taking them again.
+void RemoveFinishedJournals() {
+  const std::vector<platform::FolderEntry> entries = platform::list_folder(kWorking, "*");
+  std::set<std::string> names;
+  for (const platform::FolderEntry& e : entries) names.insert(e.name);
+  bool synced = false;
+  for (const platform::FolderEntry& e : entries) {
+    if (e.is_folder || e.name.size() <= 4 || runtime::Upper(e.name.substr(e.name.size() - 4)) != ".JRN") continue;
+    if (names.count(e.name.substr(0, e.name.size() - 4)) != 0) continue;
+    if (!synced) {
+      for (const char* folder : {kDone, kBad}) (void)platform::Files().SyncFolder(Host(folder, "."));
+      synced = true;
+    }
+    (void)platform::Files().Remove(Host(kWorking, e.name));
+  }
 }
 
 std::string Two(int n) {
@@ -656,7 +784,8 @@ ReadOptions Options() {
 
 // One file, already in the in-progress folder: read, judged, imported and
 // moved out. `resumed` when a stopped run left it there.
-void ImportOne(const Waiting& w, const std::string& label, const std::string& open_month, bool resumed) {
+void ImportOne(const Waiting& w, const std::string& label, const std::string& open_month, bool resumed,
+               TaxNumberLookup& tax_numbers) {
   const std::string path = std::string(kIncoming) + "\\" + w.name;
   const Date own = runtime::MakeDate(w.modified.year, w.modified.month, w.modified.day);
   TillFile file = CZYT_TXT_PELMO(std::string(kWorking) + "\\" + w.name, own, Options());
@@ -666,7 +795,6 @@ void ImportOne(const Waiting& w, const std::string& label, const std::string& op
   auto set_aside = [&](const std::string& message) {
     Messages().Add(message);
     (void)MoveFile(kWorking, w.name, kBad, w.name);
-    PaymentJournal(w.name).Remove();
   };
   if (!file.problem.empty()) return set_aside(label + ". ZLY  : " + tail + " - " + file.problem);
   if (file.lines.empty()) return set_aside(label + ". Pusty: " + tail);
@@ -679,7 +807,7 @@ void ImportOne(const Waiting& w, const std::string& label, const std::string& op
     return;
   }
   Messages().Add(label + ". DOBRY: " + tail + inner);
-  const bool ok = ImportDocuments(file, date, w.name, open_month);
+  const bool ok = ImportDocuments(file, date, w.name, open_month, resumed, tax_numbers);
   platform::stop_point("WZ_KELNER:imported");
   if (!ok) {
     // Documents it made stay; the file is kept aside with its message so
@@ -688,7 +816,6 @@ void ImportOne(const Waiting& w, const std::string& label, const std::string& op
     runtime::AppendErrorLog("import niepelny: " + path, "WZ_KELNER");
   }
   (void)MoveFile(kWorking, w.name, ok ? kDone : kBad, w.name);
-  PaymentJournal(w.name).Remove();
 }
 
 std::string OpenMonth() {
@@ -712,9 +839,11 @@ void FinishLeftFiles(const std::string& open_month) {
   ChangeReport report("WZ_KELNER");
   (void)production::ClearWorkingDocument(report);
   (void)maintenance::REP_DOW_WITH_D();
+  TaxNumberLookup tax_numbers(kCustomerArea);
   int i = 0;
   for (const Waiting& w : left)
-    ImportOne(w, std::to_string(left.size()) + "/" + std::to_string(++i), open_month, true);
+    ImportOne(w, std::to_string(left.size()) + "/" + std::to_string(++i), open_month, true, tax_numbers);
+  RemoveFinishedJournals();
 }
 
 // Esc typed ahead or the stop file: the loop ends. A key other than Esc is
@@ -728,12 +857,13 @@ bool StopAsked() {
 
 // One pass over "pelmo"; false when Esc or the stop file ended it between
 // files.
-bool Pass(const std::string& open_month) {
+bool PassOverFiles(const std::string& open_month) {
   const std::vector<Waiting> files = WaitingFiles(kIncoming);
   if (files.empty() || !store::FILE_X("KELNER_.TXT")) {
     if (files.empty()) Messages().Add(Stamp(platform::now()) + " brak sprzedazy");
     return true;
   }
+  TaxNumberLookup tax_numbers(kCustomerArea);
   int i = 0;
   for (const Waiting& w : files) {
     if (i > 0 && StopAsked()) return false;
@@ -744,11 +874,18 @@ bool Pass(const std::string& open_month) {
       continue;
     }
     // Taken: from here on the file is in progress until it is moved out.
-    if (!MoveFile(kIncoming, w.name, kWorking, w.name)) continue;
+    if (!MoveFile(kIncoming, w.name, kWorking, w.name, true)) continue;
     platform::stop_point("WZ_KELNER:taken");
-    ImportOne(w, label, open_month, false);
+    ImportOne(w, label, open_month, false, tax_numbers);
   }
   return true;
+}
+
+bool Pass(const std::string& open_month) {
+  RemoveFinishedJournals();
+  const bool go_on = PassOverFiles(open_month);
+  RemoveFinishedJournals();
+  return go_on;
 }
 
 // The wait between passes: 20 seconds, ended early by a key; true when the
@@ -829,12 +966,16 @@ MonthEnd CloseMonthWhenAlone(std::string* open_month) {
   return MonthEnd::kGoOn;
 }
 
+// How the polling loop ended: Esc or the stop file, the month changed
+// beside another station, or a month close that failed.
+enum class LoopEnd { kStopped, kEnded, kFailed };
+
 // WZ_KELNER without an argument: a pass at once, then one every 20 seconds
 // until Esc or the stop file; the month closed at its last midnight.
-bool PollingLoop(std::string open_month) {
+LoopEnd PollingLoop(std::string open_month) {
   Date midnight_waited;
   for (;;) {
-    if (!Pass(open_month)) return true;
+    if (!Pass(open_month)) return LoopEnd::kStopped;
     ShowStations();
     const platform::DateTime t = platform::now();
     const Date today = Today();
@@ -844,12 +985,12 @@ bool PollingLoop(std::string open_month) {
       if (MonthOf(next) != MonthOf(today)) {
         switch (CloseMonthWhenAlone(&open_month)) {
           case MonthEnd::kGoOn: break;
-          case MonthEnd::kEnd: return true;
-          case MonthEnd::kFailed: return false;
+          case MonthEnd::kEnd: return LoopEnd::kEnded;
+          case MonthEnd::kFailed: return LoopEnd::kFailed;
         }
       }
     }
-    if (WaitBetweenPasses()) return true;
+    if (WaitBetweenPasses()) return LoopEnd::kStopped;
   }
 }
 
@@ -886,15 +1027,25 @@ bool WZ_KELNER(bool once) {
     return false;
   }
   for (const char* folder : {kIncoming, kDone, kBad, kWorking}) (void)platform::make_folder(folder);
-  platform::screen().put(0, 1, PadRight("Monitoring sprzedazy na POSach", 78));
+  // The loop gives back the screen and the station's print file name it
+  // found (its messages stay in the run's log).
+  auto& scr = platform::screen();
+  const platform::SavedRegion screen = scr.save(0, 0, platform::Screen::kRows - 1, platform::Screen::kCols - 1);
+  const Value* plik = runtime::Variables::Global().Find("PLIK");
+  const Value print_file = plik != nullptr ? *plik : Value("");
+  scr.put(0, 1, PadRight("Monitoring sprzedazy na POSach", 78));
   FinishLeftFiles(open_month);
   if (once) {
     (void)Pass(open_month);
     return true;
   }
-  // The job's messages stay on the screen when the loop ends: they are the
-  // record of its last passes, and the job's run ends with them.
-  return PollingLoop(open_month);
+  const LoopEnd end = PollingLoop(open_month);
+  if (end == LoopEnd::kStopped) {
+    scr.restore(screen);
+    scr.flush();
+    if (plik != nullptr) production::SetVar("PLIK", print_file);
+  }
+  return end != LoopEnd::kFailed;
 }
 
 }  // namespace serwis::till

@@ -6,8 +6,11 @@
 // folder only after every document and payment of it is written. A run
 // that finds a file there (a stop cut its import short) finishes it: the
 // sales documents already posted are found by the file's path in their
-// second receiver line and are not posted again, and the payments are
-// finished from the file's payment journal ("PELMO_W\<name>.JRN").
+// second receiver line and are not posted again, and the receivables
+// (ILE_WPLACA) and payments of each document are finished from the file's
+// journal ("PELMO_W\<name>.JRN"): each is journalled, with the contractor
+// totals it finds, before its first write, and each of its writes is made
+// again only when it is not there yet.
 #pragma once
 
 #include <string>

@@ -31,9 +31,25 @@ std::string Name() { return ::testing::UnitTest::GetInstance()->current_test_inf
 // DATA_ZAM ODB Nr_Zam LP INDEKS ILOSC CENA CENA2 KOD13 RABAT F_P NA_KIEDY SPZ
 // TEZ Rabat_C Ilosc_LP AKWIZYTOR MIEJSCE_D UWAGI
 std::string Item(const std::string& date, const std::string& odb, const std::string& nr, const std::string& indeks,
-                 const std::string& qty, const std::string& gross, const std::string& fp) {
+                 const std::string& qty, const std::string& gross, const std::string& fp,
+                 const std::string& spz = "G") {
   return date + "\t" + odb + "\t" + nr + "\t1\t" + indeks + "\t" + qty + "\t" + gross + "\t" + gross +
-         "\t5901234\t0\t" + fp + "\t\tG\t0\t0\t1\tANNA\t\t\r\n";
+         "\t5901234\t0\t" + fp + "\t\t" + spz + "\t0\t0\t1\tANNA\t\t\r\n";
+}
+
+// The settlement entries of a kind.
+Records Entries(const PostingFolder& f, const std::string& rd) {
+  Records out;
+  for (const Record& e : f.Period("fa_N"))
+    if (e.at("RD") == rd) out.push_back(e);
+  return out;
+}
+
+// A contractor of a period table ("zo", "zf"); empty when missing.
+Record Contractor(const PostingFolder& f, const std::string& table, const std::string& odb) {
+  for (const Record& c : f.Period(table))
+    if (c.at("ODB") == odb) return c;
+  return {};
 }
 
 // A receipt paid 12.50 by card and 7.50 in cash for 2 x PIWO at 10.00.
@@ -115,8 +131,21 @@ TEST_F(TillImport, ReceiptWithCardAndCashPayments) {
     }
   EXPECT_EQ(entries, 2);
   EXPECT_DOUBLE_EQ(credited, 20);
-  for (const Record& c : f_.Period("zo"))
-    if (c.at("ODB") == "DETAL") EXPECT_DOUBLE_EQ(Num(c, "OBMA"), 20);
+  // The receivable of the receipt (cash, so paid at once): value 20.00 on
+  // both sides of DETAL's entry; DETAL's totals: debit 20, credit the 20
+  // paid plus the two payments 12.50 + 7.50 = 40.
+  const Records receivable = Entries(f_, "SD");
+  ASSERT_EQ(receivable.size(), 1u);
+  EXPECT_EQ(receivable[0].at("ODB"), "DETAL");
+  EXPECT_EQ(receivable[0].at("KTO"), "O");
+  EXPECT_EQ(receivable[0].at("SPZ"), "G");
+  EXPECT_EQ(receivable[0].at("MAG"), "1");
+  EXPECT_EQ(receivable[0].at("NRD"), sd[0].at("NRD"));
+  EXPECT_DOUBLE_EQ(Num(receivable[0], "OBWN"), 20);
+  EXPECT_DOUBLE_EQ(Num(receivable[0], "OBMA"), 20);
+  const Record detal = Contractor(f_, "zo", "DETAL");
+  EXPECT_DOUBLE_EQ(Num(detal, "OBWN"), 20);
+  EXPECT_DOUBLE_EQ(Num(detal, "OBMA"), 40);
   EXPECT_TRUE(f_.dir().Exists("PELMO_O/A.TXT"));
   EXPECT_FALSE(f_.dir().Exists("pelmo/A.TXT"));
   // The kind was added to the dictionary as the sales kind of the import.
@@ -156,6 +185,79 @@ TEST_F(TillImport, KnownTaxNumberTakesItsContractor) {
   const Records fv = f_.Headers("FV ");
   ASSERT_EQ(fv.size(), 1u) << ReadLog();
   EXPECT_EQ(fv[0].at("ODB"), "K001");
+  // The buyer as the file names it goes into the header; the file gives no
+  // address, so the contractor's (none) stays.
+  EXPECT_EQ(fv[0].at("NODB"), "Inna nazwa");
+  EXPECT_EQ(fv[0].at("REGON"), "1112223344");
+  EXPECT_EQ(Contractor(f_, "zo", "K001").at("NODB"), "Znany");
+}
+
+// A till that uses a name again: the earlier file kept in "PELMO_O" is not
+// overwritten; the new one is kept beside it under the next free number.
+TEST_F(TillImport, NameUsedAgainIsKeptBesideTheEarlierFile) {
+  fs::create_directories(f_.P("PELMO_O"));
+  f_.dir().Write("PELMO_O/A.TXT", "earlier");
+  f_.dir().Write("PELMO_O/A.TXT.1", "earlier too");
+  Till("A.TXT", Receipt(), 11, 14);
+  Import();
+  ASSERT_EQ(f_.Headers("SD ").size(), 1u) << ReadLog();
+  EXPECT_EQ(f_.dir().Read("PELMO_O/A.TXT"), "earlier");
+  EXPECT_EQ(f_.dir().Read("PELMO_O/A.TXT.1"), "earlier too");
+  EXPECT_EQ(f_.dir().Read("PELMO_O/A.TXT.2"), Receipt());
+}
+
+// A receipt paid by card: the card company "POLKARD " is its contractor and
+// gets two receivables of the 2 x 10.00: one on the suppliers' side (party
+// "F", table zf) and the document's own (party "O", table zo), neither paid
+// at once; the buyer the file names is written into the header.
+TEST_F(TillImport, CardReceiptRecordsTheCardCompanysReceivables) {
+  Till("C.TXT",
+       "526-025-02-74\tBar Pod Lipa\t00-950\tWarszawa\tKwiatowa 5\r\nDETAL\r\n" +
+           Item("14.11.2024", "", "21", "1PIWO", "2", "10.00", "P", "C") +
+           Item("14.11.2024", "", "21", "1SPZ_C", "1", "20.00", "P", "C"),
+       11, 14);
+  Import();
+  const Records sd = f_.Headers("SD ");
+  ASSERT_EQ(sd.size(), 1u) << ReadLog();
+  EXPECT_EQ(sd[0].at("ODB"), "POLKARD");
+  EXPECT_EQ(sd[0].at("SPZ"), "C");
+  for (const auto& [field, text] : {std::pair{"REGON", "526-025-02-74"}, {"NODB", "Bar Pod Lipa"},
+                                    {"KODB", "00-950"}, {"MODB", "Warszawa"}, {"UODB", "Kwiatowa 5"}})
+    EXPECT_EQ(sd[0].at(field), text) << field;
+  const Records entries = Entries(f_, "SD");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].at("KTO") + entries[1].at("KTO"), "FO");
+  for (const Record& e : entries) {
+    EXPECT_EQ(e.at("ODB"), "POLKARD");
+    EXPECT_EQ(e.at("SPZ"), "C");
+    EXPECT_DOUBLE_EQ(Num(e, "OBWN"), 20);
+    EXPECT_DOUBLE_EQ(Num(e, "OBMA"), 0);
+  }
+  const Record supplier_side = Contractor(f_, "zf", "POLKARD");
+  EXPECT_DOUBLE_EQ(Num(supplier_side, "OBWN"), 20);
+  EXPECT_DOUBLE_EQ(Num(supplier_side, "OBMA"), 0);
+  // In zo the card payment of 20.00 credits what the receivable debited.
+  const Record customer_side = Contractor(f_, "zo", "POLKARD");
+  EXPECT_DOUBLE_EQ(Num(customer_side, "OBWN"), 20);
+  EXPECT_DOUBLE_EQ(Num(customer_side, "OBMA"), 20);
+  // Both tables hold the card and e-service companies, named by their codes.
+  for (const char* table : {"zo", "zf"})
+    EXPECT_EQ(Contractor(f_, table, "ESERVICE").at("NODB"), "ESERVICE") << table;
+}
+
+// With "POLKARD.---" a card receipt is the retail contractor's and no
+// receivable of the card company is recorded.
+TEST_F(TillImport, CardCompanySwitchedOffLeavesOnlyTheDocumentsReceivable) {
+  f_.dir().Write("POLKARD.---", "");
+  Till("C.TXT", "\tParagon\t\t\t\r\nDETAL\r\n" + Item("14.11.2024", "", "21", "1PIWO", "2", "10.00", "P", "C"), 11,
+       14);
+  Import();
+  ASSERT_EQ(f_.Headers("SD ").size(), 1u) << ReadLog();
+  const Records entries = Entries(f_, "SD");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].at("ODB"), "DETAL");
+  EXPECT_EQ(entries[0].at("KTO"), "O");
+  EXPECT_TRUE(Contractor(f_, "zf", "POLKARD").empty());
 }
 
 TEST_F(TillImport, FilesSortedJudgedAndMoved) {
@@ -217,7 +319,8 @@ TEST_F(TillImport, KilledAtEachMomentThenRunAgainImportsOnce) {
   const std::vector<std::string> stops = {
       "WZ_KELNER:taken",          "REP_DOW_WITH_D:journal",   "REP_DOW_WITH_D:header",
       "REP_DOW_WITH_D:committed", "WZ_KELNER:posted",         "WZ_KELNER:payment-ledger",
-      "WZ_KELNER:payment-credit", "WZ_KELNER:paid",           "WZ_KELNER:imported"};
+      "WZ_KELNER:payment-credit", "WZ_KELNER:paid",           "WZ_KELNER:imported",
+      "ILE_WPLACA:totals",        "WZ_KELNER:receivable"};
   for (const std::string& stop : stops) {
     SCOPED_TRACE(stop);
     PostingFolder f("till_kill_" + std::to_string(&stop - stops.data()));
@@ -240,13 +343,70 @@ TEST_F(TillImport, KilledAtEachMomentThenRunAgainImportsOnce) {
     int entries = 0;
     for (const Record& e : f.Period("fa_N")) entries += e.at("RD") == "KP" || e.at("RD") == "NOU";
     EXPECT_EQ(entries, 2);
-    for (const Record& c : f.Period("zo"))
-      if (c.at("ODB") == "DETAL") EXPECT_DOUBLE_EQ(Num(c, "OBMA"), 20);
+    // The receipt's receivable once: debit 20, credit its 20 paid and the
+    // payments' 20.
+    const Records receivable = Entries(f, "SD");
+    ASSERT_EQ(receivable.size(), 1u);
+    EXPECT_DOUBLE_EQ(Num(receivable[0], "OBWN"), 20);
+    EXPECT_DOUBLE_EQ(Num(receivable[0], "OBMA"), 20);
+    const Record detal = Contractor(f, "zo", "DETAL");
+    EXPECT_DOUBLE_EQ(Num(detal, "OBWN"), 20);
+    EXPECT_DOUBLE_EQ(Num(detal, "OBMA"), 40);
     EXPECT_TRUE(f.dir().Exists("PELMO_O/A.TXT"));
     EXPECT_FALSE(f.dir().Exists("pelmo/A.TXT"));
     EXPECT_TRUE(fs::is_empty(f.P("PELMO_W")));
     EXPECT_FALSE(f.JournalLeft());
   }
+}
+
+// With "RTP_W.TXT" an item of subgroup "W", "U" or "P" is sold without a
+// cost: its CENA0 and CENA_01 become 0 and its line carries cost 0; an item
+// of another subgroup keeps its cost. Without the marker nothing changes.
+TEST_F(TillImport, RtpWMarkerSellsSubgroupsWUPWithoutCost) {
+  for (const bool marker : {true, false}) {
+    SCOPED_TRACE(marker ? "RTP_W.TXT" : "no marker");
+    PostingFolder f(std::string("till_rtp_w_") + (marker ? "on" : "off"));
+    f.Prepare({},
+              {{{"MAG", "1"}, {"INDEKS", "PIWO"}, {"PODGRUPA", "U"}, {"ILOSC", "10"}, {"CENA0", "3"},
+                {"CENA_01", "2.5"}, {"CENA2", "10"}, {"PODATEK0", "23"}},
+               {{"MAG", "1"}, {"INDEKS", "CHLEB"}, {"PODGRUPA", "X"}, {"ILOSC", "10"}, {"CENA0", "1.5"},
+                {"CENA_01", "1.2"}, {"CENA2", "4"}, {"PODATEK0", "5"}}},
+              {});
+    f.dir().Write("KELNER_.TXT", "");
+    if (marker) f.dir().Write("RTP_W.TXT", "");
+    fs::create_directories(f.P("pelmo"));
+    f.dir().Write("pelmo/W.TXT", "\tParagon\t\t\t\r\nDETAL\r\n" + Item("14.11.2024", "", "3", "1PIWO", "1", "10", "P") +
+                                     Item("14.11.2024", "", "3", "1CHLEB", "1", "4", "P"));
+    const RunResult r = RunProgram(f.dir(), {"WZ_KELNER"}, "serwis", "", "2024-11-15");
+    ASSERT_EQ(r.exit_code, 0) << r.screen;
+    const double beer_cost = marker ? 0 : 3;
+    EXPECT_DOUBLE_EQ(Num(f.Item("1", "PIWO"), "CENA0"), beer_cost);
+    EXPECT_DOUBLE_EQ(Num(f.Item("1", "PIWO"), "CENA_01"), marker ? 0 : 2.5);
+    EXPECT_DOUBLE_EQ(Num(f.Item("1", "CHLEB"), "CENA0"), 1.5);
+    EXPECT_DOUBLE_EQ(Num(f.Item("1", "CHLEB"), "CENA_01"), 1.2);
+    const Records lines = f.DocumentLines("SD ");
+    ASSERT_EQ(lines.size(), 2u);
+    for (const Record& l : lines)
+      EXPECT_DOUBLE_EQ(Num(l, "CENA0"), l.at("INDEKS") == "PIWO" ? beer_cost : 1.5) << l.at("INDEKS");
+  }
+}
+
+// A file stopped in progress whose name an earlier file of another day used:
+// the earlier file's receipt (same path in its receiver line) is not taken
+// for this file's, so this file's receipt is posted when it is finished.
+TEST_F(TillImport, StoppedFileDoesNotTakeAnEarlierSameNamedFilesDocuments) {
+  std::string earlier = Receipt();
+  for (size_t at = earlier.find("14.11"); at != std::string::npos; at = earlier.find("14.11")) earlier[at + 1] = '3';
+  Till("A.TXT", earlier, 11, 13);
+  Import();
+  ASSERT_EQ(f_.Headers("SD ").size(), 1u) << ReadLog();
+  Till("A.TXT", Receipt(), 11, 14);
+  ASSERT_TRUE(RunProgramStoppedAt(f_.dir(), {"WZ_KELNER"}, "WZ_KELNER:taken").killed);
+  Import();
+  const Records sd = f_.Headers("SD ");
+  ASSERT_EQ(sd.size(), 2u) << ReadLog();
+  EXPECT_EQ(sd[0].at("DATA") + " " + sd[1].at("DATA"), "20241113 20241114");
+  EXPECT_DOUBLE_EQ(Num(f_.Item("1", "PIWO"), "ILOSC"), 96);
 }
 
 // How often a text occurs.
@@ -260,8 +420,12 @@ int Count(const std::string& text, const std::string& what) {
 // pass follows; Esc ends the loop, also between the files of a pass.
 TEST_F(TillImport, ScriptedKeysDriveThePassesAndEscEndsTheLoop) {
   Till("A.TXT", Receipt(), 11, 14);
-  Import(0, "xx{ESC}");
+  const RunResult escaped = Import(0, "xx{ESC}");
   EXPECT_NE(RunLog().find("1/1. DOBRY: A.TXT"), std::string::npos) << RunLog();
+  // Esc gives back the screen the job found: its title and messages are gone
+  // from it (they stay in the log).
+  EXPECT_EQ(escaped.screen.find("Monitoring sprzedazy"), std::string::npos) << escaped.screen;
+  EXPECT_EQ(escaped.screen.find("DOBRY"), std::string::npos) << escaped.screen;
   EXPECT_EQ(Count(RunLog(), "brak sprzedazy"), 2) << "a pass after each key before Esc\n" << RunLog();
   // Without keys the loop makes its one pass and the run ends.
   Import(0);

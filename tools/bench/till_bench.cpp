@@ -1,6 +1,7 @@
 // The till sales import (WZ_KELNER, one pass) into a generated period of
 // 1,000,000 document lines by default: 1,000 till files of 20 lines each
-// (18 item lines of stock items and a card and a cash payment line), put in
+// (18 item lines of stock items and a card and a cash payment line; every
+// fifth with a buyer's tax number), put in
 // the folder "pelmo" in two batches of 100 and 900 files, each batch
 // imported by one pass. Runs in a child process; reports wall and CPU time
 // of each pass and the process's resident memory after 100 and after 1,000
@@ -58,7 +59,11 @@ std::string TillText(int number, const std::vector<std::string>& items) {
                   indeks.c_str(), qty, gross, gross);
     return std::string(text);
   };
-  std::string out = "\tParagon\t\t\t\r\nDETAL\r\n";
+  // Every fifth receipt names a buyer by tax number, looked up among the
+  // period's contractors.
+  char nip[32] = "";
+  if (number % 5 == 0) std::snprintf(nip, sizeof nip, "526-%03d-%02d-%02d", number % 1000, number % 97, number % 89);
+  std::string out = std::string(nip) + "\tParagon\t\t\t\r\nDETAL\r\n";
   double total = 0;
   for (int i = 0; i < kItemLines; ++i) {
     const double qty = 1 + (number + i) % 3, price = 2.5 + (i % 7);
