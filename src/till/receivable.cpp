@@ -5,6 +5,7 @@
 #include "platform/test_stop.h"
 #include "production/production_support.h"
 #include "runtime/conversions.h"
+#include "runtime/runtime_error.h"
 #include "runtime/variables.h"
 #include "store/net_routines.h"
 #include "till/till_lookup.h"
@@ -302,15 +303,24 @@ bool WriteReceivable(const ReceivablePlan& plan, bool guarded, double obwn, doub
     }
     if (SeekContractor(plan, false)) {
       RecordFields c = FieldsIn(plan.area);
-      const bool before = std::fabs(c.Num("OBWN") - obwn) < 0.005 && std::fabs(c.Num("OBMA") - obma) < 0.005;
-      if (!guarded || before) {
-        if (production::LockIn(plan.area, kWait)) {
+      // Compared and raised under the lock (which reads the record again),
+      // so another station's change made meanwhile is built on, never lost.
+      if (production::LockIn(plan.area, kWait)) {
+        const bool before = std::fabs(c.Num("OBWN") - obwn) < 0.005 && std::fabs(c.Num("OBMA") - obma) < 0.005;
+        if (!guarded || before) {
           c.Put("OBWN", Value(Round2(c.Num("OBWN") + plan.add_obwn)));
           c.Put("OBMA", Value(Round2(c.Num("OBMA") + plan.add_obma)));
-          production::ReleaseIn(plan.area);
-        } else {
-          ok = false;
+        } else if (std::fabs(c.Num("OBWN") - Round2(obwn + plan.add_obwn)) >= 0.005 ||
+                   std::fabs(c.Num("OBMA") - Round2(obma + plan.add_obma)) >= 0.005) {
+          // Changed since the stopped run: whether its raise was made
+          // cannot be told; taken as made, and said.
+          runtime::AppendErrorLog("obroty kontrahenta " + Trim(plan.contractor) + ": naleznosc " + plan.doc.rd +
+                                      Trim(plan.doc.nrd) + " przyjeta za zapisana - sprawdz OBWN/OBMA",
+                                  "ILE_WPLACA");
         }
+        production::ReleaseIn(plan.area);
+      } else {
+        ok = false;
       }
     }
   }

@@ -339,11 +339,13 @@ class PaymentJournal {
         if (tag == "PAY") {
           Entry e;
           f >> e.doc >> e.key >> e.number >> e.amount >> e.odb >> e.before >> e.after;
+          e.resumed = true;
           if (!f.fail()) entries_.push_back(e);
         } else if (tag == "RCV") {
           Entry e;
           e.receivable = true;
           f >> e.doc >> e.key >> e.odb >> e.before_wn >> e.before;
+          e.resumed = true;
           if (!f.fail()) entries_.push_back(e);
         } else if (tag == "PAID") {
           std::string doc, key;
@@ -362,6 +364,7 @@ class PaymentJournal {
     std::string doc, key, number, odb;
     double amount = 0, before = 0, after = 0, before_wn = 0;
     bool done = false, receivable = false;
+    bool resumed = false;  // journalled by a run that stopped
   };
   const Entry* Find(const std::string& doc, const std::string& key) const {
     for (const Entry& e : entries_)
@@ -449,15 +452,22 @@ void WritePayment(const PaymentJournal::Entry& e, const TillFile& file, Date dat
   (void)production::TableIn(kCustomerArea)->SetOrder(1);
   if (SeekIn(kCustomerArea, PadRight(odb, 8))) {
     RecordFields c = FieldsIn(kCustomerArea);
-    // The credit is applied only while the record still shows the value
-    // from before it (the journal holds both).
-    if (std::fabs(c.Num("OBMA") - e.before) < 0.005) {
-      if (LockIn(kCustomerArea, kWait)) {
-        c.Put("OBMA", Value(e.after));
-        ReleaseIn(kCustomerArea);
-      } else {
-        report.Skipped("obroty kontrahenta " + odb + " o " + runtime::Str(e.amount, 10, 2));
-      }
+    // The credit is added under the lock to what the record holds then, so
+    // other stations' changes of the same contractor are kept. A payment a
+    // stopped run journalled is credited only while the record still shows
+    // the value from before it; a record changed since cannot tell whether
+    // the credit was made, and that is said in "error.log".
+    if (LockIn(kCustomerArea, kWait)) {
+      const bool untouched = std::fabs(c.Num("OBMA") - e.before) < 0.005;
+      if (!e.resumed || untouched)
+        c.Put("OBMA", Value(Round2(c.Num("OBMA") + e.amount)));
+      else if (std::fabs(c.Num("OBMA") - e.after) >= 0.005)
+        runtime::AppendErrorLog("obroty kontrahenta " + odb + ": wplata " + type + " " + Trim(nrd) +
+                                    " przyjeta za zapisana - sprawdz OBMA",
+                                "WZ_KELNER");
+      ReleaseIn(kCustomerArea);
+    } else {
+      report.Skipped("obroty kontrahenta " + odb + " o " + runtime::Str(e.amount, 10, 2));
     }
   }
   platform::stop_point("WZ_KELNER:payment-credit");
@@ -601,7 +611,7 @@ void FinishDocument(PaymentJournal& journal, const std::string& doc, const std::
     const PaymentJournal::Entry* found = journal.Find(doc, key);
     if (found == nullptr || found->done) continue;
     const PaymentJournal::Entry e = *found;
-    if (!WriteReceivable(plan, true, e.before_wn, e.before))
+    if (!WriteReceivable(plan, e.resumed, e.before_wn, e.before))
       report.Skipped("naleznosc " + key + " " + doc + " kontrahenta " + plan.contractor);
     platform::stop_point("WZ_KELNER:receivable");
     journal.Done(e);

@@ -409,6 +409,45 @@ TEST_F(TillImport, StoppedFileDoesNotTakeAnEarlierSameNamedFilesDocuments) {
   EXPECT_DOUBLE_EQ(Num(f_.Item("1", "PIWO"), "ILOSC"), 96);
 }
 
+// Another station changes the retail contractor while the import is about
+// to record the receipt's receivable on it: the import waits for the
+// record, reads it again and adds to what it holds then, so neither
+// station's change is lost.
+TEST_F(TillImport, ContractorChangedByAnotherStationMeanwhileKeepsBothChanges) {
+  f_.Prepare({},
+             {{{"MAG", "1"}, {"INDEKS", "PIWO"}, {"NAZWA", "Piwo"}, {"JM", "BUT"}, {"ILOSC", "100"},
+               {"CENA0", "3"}, {"CENA2", "10"}, {"PODATEK0", "23"}}},
+             {{{"ODB", "DETAL"}, {"NODB", "Sprzedaz detaliczna"}}});
+  Till("A.TXT", Receipt(), 11, 14);
+  auto zo = Hold(f_.P("24/11/zo.dbf"), false);
+  ASSERT_TRUE(zo->GoTo(1).ok());
+  ASSERT_TRUE(zo->LockRecord().ok());
+  StoppedRun run;
+  std::thread importer([&] { run = RunProgramWith(f_.dir(), RunSpec{{"WZ_KELNER"}}); });
+  // The receivable is journalled before its write, which then waits for
+  // the record this test holds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool journalled = false;
+  while (!journalled && std::chrono::steady_clock::now() < deadline) {
+    const fs::path jrn = f_.P("PELMO_W/A.TXT.JRN");
+    journalled = fs::exists(jrn) && f_.dir().Read("PELMO_W/A.TXT.JRN").find(" RCV ") != std::string::npos;
+    if (!journalled) std::this_thread::yield();
+  }
+  const int obma = zo->FieldIndex("OBMA");
+  ASSERT_TRUE(zo->Put(obma, runtime::Value(100.0)).ok());
+  ASSERT_TRUE(zo->Commit().ok());
+  ASSERT_TRUE(zo->Unlock().ok());
+  importer.join();
+  ASSERT_TRUE(journalled) << "the import never journalled the receivable";
+  EXPECT_EQ(run.exit_code, 0);
+  zo.reset();
+  for (const Record& c : f_.Period("zo"))
+    if (c.at("ODB") == "DETAL") {
+      EXPECT_DOUBLE_EQ(Num(c, "OBWN"), 20);
+      EXPECT_DOUBLE_EQ(Num(c, "OBMA"), 140) << "the other station's 100, the receipt's 20 and the payments' 20";
+    }
+}
+
 // How often a text occurs.
 int Count(const std::string& text, const std::string& what) {
   int n = 0;
