@@ -1,6 +1,8 @@
 #include "till/saved_documents.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "runtime/work_area.h"
 #include "store/net_routines.h"
 #include "store/table_utilities.h"
+#include "till/receivable.h"
 #include "ui/message_window.h"
 
 namespace serwis::till {
@@ -218,7 +221,7 @@ void SetPostingInputs(const FirstLine& first) {
   SetVar("DRUK_F", Value(!exists));
 }
 
-// ILE_WPLACA for the posted document, its header positioned.
+// ILE_WPLACA by name for the posted document, its header positioned.
 bool RecordReceivable(const FirstLine& first) {
   if (!runtime::HasRoutine("ILE_WPLACA")) {
     runtime::AppendErrorLog("brak ILE_WPLACA - naleznosc " + first.rd + Trim(first.nrd) + " nie zapisana",
@@ -229,6 +232,15 @@ bool RecordReceivable(const FirstLine& first) {
   (void)SeekIn(kHeadersArea, first.rd + PadRight(production::TextVar("M_NRD"), 8));
   const Value v = runtime::CallByName("ILE_WPLACA");
   return !v.is_logical() || v.logical();
+}
+
+// The receivable of a posted document as its header gives it, so that a
+// run finishing a stopped one records the same values.
+ReceivablePlan PlanFor(const std::string& rd, const std::string& nrd) {
+  production::AreaKeeper keep({kHeadersArea});
+  (void)production::TableIn(kHeadersArea)->SetOrder(1);
+  if (!SeekIn(kHeadersArea, rd + nrd)) return {};
+  return PlanReceivable(DocumentFromHeader(), false, "", "", "");
 }
 
 // The entry variables as a new document begins.
@@ -259,34 +271,49 @@ Posted PostLoaded(FirstLine* first) {
 
 bool NeedsReceivable(const FirstLine& first) { return PaymentKind(first) == "T"; }
 
+// The marker of a posted document: "P", kind, number, and its contractor's
+// totals before the receivable ("-" when it records none).
+std::string PostedMarker(const std::string& doc, const ReceivablePlan& plan, double obwn, double obma) {
+  char totals[64];
+  std::snprintf(totals, sizeof totals, " %.2f %.2f", obwn, obma);
+  return "P" + doc + (plan.record ? std::string(totals) : std::string(" -"));
+}
+
 // One saved document: loaded, posted, its receivable recorded, erased. The
 // marker, forced to the disk after each of those steps, tells a later run
-// what a stopped one already wrote: "P" posted, "K" receivable recorded.
+// what a stopped one already wrote: "P" posted (with the contractor's
+// totals from before the receivable), "K" receivable recorded.
 bool ReadBack(const Saved& s) {
   const std::string marker = MarkerText(s);
   const std::string done = marker.substr(0, 1);
   ChangeReport report("CZYT_ROB0");
-  FirstLine first;
   if (done.empty()) {
     if (!Load(s, report)) return false;
     platform::stop_point("CZYT_ROB0:loaded");
+    FirstLine first;
     const Posted posted = PostLoaded(&first);
     if (posted == Posted::kFailed) return false;
     if (posted == Posted::kNothing) return Erase(s);
     platform::stop_point("CZYT_ROB0:posted");
-    if (!SetMarker(s, "P" + first.rd + PadRight(production::TextVar("M_NRD"), 8))) return false;
-  } else if (done == "P") {
-    // Posted by a stopped run: only the receivable can be left.
-    if (!Load(s, report) || !ReadFirstLine(&first)) return Erase(s);
-    SetPostingInputs(first);
-    SetVar("M_NRD", Value(PadRight(marker.substr(std::min<size_t>(4, marker.size())), 8)));
-    (void)production::ClearWorkingDocument(report);
+    const std::string doc = first.rd + PadRight(production::TextVar("M_NRD"), 8);
+    ReceivablePlan plan;
+    if (NeedsReceivable(first)) plan = PlanFor(first.rd, doc.substr(3));
+    double obwn = 0, obma = 0;
+    if (plan.record) (void)ContractorTotals(plan, &obwn, &obma);
+    if (!SetMarker(s, PostedMarker(doc, plan, obwn, obma))) return false;
+    if (plan.record && !WriteReceivable(plan, false, obwn, obma)) return false;
+  } else if (done == "P" && marker.size() >= 12) {
+    // Posted by a stopped run: only the receivable can be left, written
+    // only when the contractor still shows its totals from before it.
+    std::istringstream totals(marker.substr(12));
+    double obwn = 0, obma = 0;
+    if (totals >> obwn >> obma) {
+      const ReceivablePlan plan = PlanFor(marker.substr(1, 3), marker.substr(4, 8));
+      if (plan.record && !WriteReceivable(plan, true, obwn, obma)) return false;
+    }
   }
-  if (done != "K") {
-    if (NeedsReceivable(first) && !RecordReceivable(first)) return false;
-    platform::stop_point("CZYT_ROB0:receivable");
-    if (!SetMarker(s, "K")) return false;
-  }
+  platform::stop_point("CZYT_ROB0:receivable");
+  if (done != "K" && !SetMarker(s, "K")) return false;
   return Erase(s);
 }
 

@@ -5,8 +5,10 @@
 // A saved document is posted once and never lost. It is erased only after
 // its posting (and, for documents on credit, its receivable) is written. A
 // marker "ROB0\<name>.ZKS" is forced to the disk as soon as the posting
-// returns, so a run stopped between the posting and the erasing does not
-// post the document again; it finishes what the marker says is left.
+// returns, holding the document's number and its contractor's totals from
+// before the receivable, so a run stopped between the posting and the
+// erasing does not post the document again; it finishes what the marker
+// says is left, raising the totals only while they still show those values.
 #pragma once
 
 namespace serwis::till {

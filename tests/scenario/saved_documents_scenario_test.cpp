@@ -128,6 +128,65 @@ TEST_F(SavedDocuments, PaymentsOnlyDocumentIsNotPosted) {
   EXPECT_FALSE(f_.dir().Exists("ROB0/DD01.DBF"));
 }
 
+// A delivery note "WZ " on credit: payment "T" and a receivable on its
+// contractor of the header's NETTO + VAT, with its settlement entry.
+Records SavedDeliveryNote() {
+  Records lines = SavedReceipt();
+  for (Record& r : lines) r["RD"] = "WZ ";
+  return lines;
+}
+
+// The note's receivable recorded once: the contractor's debit and one
+// settlement entry, both the header's value.
+void ExpectReceivableOnce(const PostingFolder& f) {
+  const Records wz = f.Headers("WZ ");
+  ASSERT_EQ(wz.size(), 1u) << LogOf(f, "error.log");
+  EXPECT_EQ(wz[0].at("SPZ"), "T");
+  const double value = Num(wz[0], "NETTO") + Num(wz[0], "VAT");
+  EXPECT_GT(value, 0);
+  int contractors = 0;
+  for (const Record& c : f.Period("zo"))
+    if (c.at("ODB") == "NOWY") {
+      ++contractors;
+      EXPECT_NEAR(Num(c, "OBWN"), value, 0.005);
+    }
+  EXPECT_EQ(contractors, 1);
+  int entries = 0;
+  for (const Record& e : f.Period("fa_N"))
+    if (e.at("RD") == "WZ" && e.at("ODB") == "NOWY") {
+      ++entries;
+      EXPECT_NEAR(Num(e, "OBWN"), value, 0.005);
+    }
+  EXPECT_EQ(entries, 1);
+  EXPECT_DOUBLE_EQ(Num(f.Item("1", "PIWO"), "ILOSC"), 98);
+}
+
+TEST_F(SavedDocuments, DocumentOnCreditGetsItsReceivable) {
+  Save(f_, "DD01.DBF", SavedDeliveryNote());
+  EXPECT_EQ(RunProgram(f_.dir(), {"CZYT_ROB0"}).exit_code, 0) << ErrorLog();
+  ExpectReceivableOnce(f_);
+  EXPECT_FALSE(f_.dir().Exists("ROB0/DD01.DBF"));
+}
+
+// Stopped after the posting, inside the receivable and after it: the next
+// run records the receivable exactly once.
+TEST(SavedDocumentsStopped, KilledAroundTheReceivableRecordsItOnce) {
+  const std::vector<std::string> stops = {"CZYT_ROB0:posted", "ILE_WPLACA:totals", "CZYT_ROB0:receivable"};
+  for (const std::string& stop : stops) {
+    SCOPED_TRACE(stop);
+    PostingFolder f("rob0_kill_rcv_" + std::to_string(&stop - stops.data()));
+    PrepareFirm(f);
+    Save(f, "DD01.DBF", SavedDeliveryNote());
+    const StoppedRun stopped = RunProgramStoppedAt(f.dir(), {"CZYT_ROB0"}, stop);
+    ASSERT_TRUE(stopped.killed) << "the run did not reach " << stop;
+    const RunResult again = RunProgram(f.dir(), {"CZYT_ROB0"});
+    EXPECT_EQ(again.exit_code, 0) << again.screen << LogOf(f, "error.log");
+    ExpectReceivableOnce(f);
+    EXPECT_FALSE(f.dir().Exists("ROB0/DD01.DBF"));
+    EXPECT_FALSE(f.dir().Exists("ROB0/DD01.ZKS"));
+  }
+}
+
 // Killed at each moment of one document's reading back, then started
 // again by the trigger it kept: the document posted once, its table gone.
 TEST(SavedDocumentsStopped, KilledAtEachMomentThenRunAgainPostsOnce) {
