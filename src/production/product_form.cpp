@@ -72,7 +72,8 @@ void CheckNewCode(ProductEntry& e, ui::Form& form, ChangeReport& report) {
   }
   Back(here);
   PickedItem item;
-  if (!PickStockItem(key, &item)) return;
+  const PickedItem typed{e.Mag(), e.Indeks(), e.nazwa.str(), e.jm.str()};
+  if (!PickStockItem(PickerCaller::kProductForm, typed, &item)) return;
   e.mag = Value(item.mag);
   e.indeks = Value(item.indeks);
   e.nazwa = Value(item.nazwa);
