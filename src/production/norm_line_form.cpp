@@ -25,9 +25,10 @@ using maintenance::Trim;
 using runtime::Value;
 using ui::Verdict;
 
-// Columns of the fields, as the norm browse shows them.
+// Columns of the fields: those of the norm browse's columns, so that a
+// line edited on its browse row is edited in place.
 struct Columns {
-  static constexpr int kMags = 1, kIndekss = 3, kNazwas = 12, kJms = 43, kNorma = 47, kCost = 58;
+  static constexpr int kMags = 0, kIndekss = 2, kNazwas = 11, kJms = 42, kNorma = 46, kCost = 57;
 };
 
 struct LineEntry {

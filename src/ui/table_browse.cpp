@@ -543,7 +543,7 @@ BrowseAction TableBrowse::Apply(BrowseAction action) {
 }
 
 int TableBrowse::Run() {
-  Reload();
+  Reload(/*fill=*/true);
   Invalidate();
   for (;;) {
     Draw();

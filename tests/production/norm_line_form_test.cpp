@@ -44,7 +44,7 @@ TEST_F(NormLineForm, CompleteLineIsStoredWithTheStockCost) {
   EXPECT_DOUBLE_EQ(lines[0].at("NORMA").num(), 0.125);
   EXPECT_DOUBLE_EQ(lines[0].at("CENA0").num(), 4);
   EXPECT_DOUBLE_EQ(lines[0].at("CENA").num(), 4);
-  EXPECT_EQ(Row(14).substr(58, 9), "   4.0000");
+  EXPECT_EQ(Row(14).substr(57, 9), "   4.0000");
 }
 
 // The warehouse of a new line: "S" for one firm, else the copy's current
@@ -55,7 +55,7 @@ TEST_F(NormLineForm, NewLineStartsFromTheWarehouseOfTheLineAtHand) {
   SeekTo(kStationNormArea, "1CHLEB   2OCET");
   Keys("{ESC}");
   EXPECT_FALSE(DOD_NOR());
-  EXPECT_EQ(Row(14).substr(1, 1), "2");
+  EXPECT_EQ(Row(14).substr(0, 1), "2");
 
   Norm("CHLEB", "OLEJ", 1, 0, kNormArea, "3");
   SeekTo(kNormArea, "1CHLEB   3OLEJ");
@@ -63,7 +63,7 @@ TEST_F(NormLineForm, NewLineStartsFromTheWarehouseOfTheLineAtHand) {
   (void)TableIn(kStationNormArea)->Skip(1);
   Keys("{ESC}");
   EXPECT_FALSE(DOD_NOR());
-  EXPECT_EQ(Row(14).substr(1, 1), "3");
+  EXPECT_EQ(Row(14).substr(0, 1), "3");
 }
 
 TEST_F(NormLineForm, EditingAtTheEndOfTheCopyAddsALine) {
@@ -80,7 +80,7 @@ TEST_F(NormLineForm, TambiraLinesStartInWarehouseS) {
   Bakery("TAMBIRA");
   Keys("{ESC}");
   EXPECT_FALSE(DOD_NOR());
-  EXPECT_EQ(Row(14).substr(1, 1), "S");
+  EXPECT_EQ(Row(14).substr(0, 1), "S");
 }
 
 TEST_F(NormLineForm, IncompleteOrAbandonedLinesAreNotStored) {

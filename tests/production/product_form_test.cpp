@@ -147,7 +147,7 @@ TEST_F(ProductForm, PriceLineLeftWithEscStoresNoPriceAndNoRightNoLine) {
   SeekTo(kProductArea, "1CHLEB");
   Keys("{ENTER}{ENTER}{ENTER}");
   EXPECT_TRUE(ED_WYR(18));
-  EXPECT_EQ(Row(18).substr(47), "  12");
+  EXPECT_EQ(Row(18).substr(46), "  12");
 }
 
 TEST_F(ProductForm, MarginViewProposesACodeBetweenTwoProducts) {
@@ -192,6 +192,8 @@ TEST(MarginEntry, ZeroOrHundredPercentAndZeroPriceKeepThePreviousValues) {
       {'R', 0, false, 10, 5},  {'R', 100, false, 10, 5}, {'P', 0, false, 10, 5},
       {'R', 0, true, 10, 5},   {'R', 100, true, 10, 5},  {'G', 0, true, 10, 5},
       {'R', 50, false, 50, 1}, {'R', 50, true, 50, 0.75}, {'P', 2, false, 25, 2},
+      // The percentage shown accepted unchanged keeps the price.
+      {'R', 10, false, 10, 5}, {'R', 10, true, 10, 5},
   };
   for (const Case& c : cases) {
     const MarginPrice after = EnterMarginPrice(before, c.field, c.entered, c.margin);
