@@ -107,9 +107,11 @@ class NormBrowse {
       case k::kF9:
         ShowPrintout("DRUK1_NORM");
         return BrowseAction::kRedraw;
-      case k::kF1:
-        (void)RTP_HELP();
+      case k::kF1: {
+        const RecordFields line = FieldsIn(kStationNormArea);
+        (void)PickerAt(line.Text("MAGS"), line.Text("INDEKSS"));
         return BrowseAction::kRedraw;
+      }
       default:
         break;
     }
@@ -124,10 +126,13 @@ class NormBrowse {
     return BrowseAction::kPass;
   }
 
-  // DOD_NOR until a form is abandoned.
+  // DOD_NOR until a form is abandoned. The forms are asked under the
+  // window (rows 14 and 15), which are given back afterwards.
   static void AddLines() {
+    const platform::SavedRegion below = platform::screen().save(kBottom + 1, 0, kBottom + 2, 79);
     while (CalledTrue("DOD_NOR")) {
     }
+    platform::screen().restore(below);
   }
 
   ui::TableBrowse browse_;

@@ -25,9 +25,10 @@ using maintenance::Trim;
 using runtime::Value;
 using ui::Verdict;
 
-// Columns of the fields, as the norm browse shows them.
+// Columns of the fields: those of the norm browse's columns, so that a
+// line edited on its browse row is edited in place.
 struct Columns {
-  static constexpr int kMags = 1, kIndekss = 3, kNazwas = 12, kJms = 43, kNorma = 47, kCost = 58;
+  static constexpr int kMags = 0, kIndekss = 2, kNazwas = 11, kJms = 42, kNorma = 46, kCost = 57;
 };
 
 struct LineEntry {
@@ -149,13 +150,16 @@ bool NormForm(bool adding, int row) {
   form.Get(row, Columns::kIndekss, &e.indekss, "!!!!!!!!").Valid([&](Value& v) {
     e.indekss = v;
     PickedItem item;
-    if (NonBlank(e.mags.str() + v.str()) < 5 && PickStockItem(e.Material(), &item)) {
+    const PickedItem typed{PadRight(e.mags.str(), 1), PadRight(v.str(), 8), e.nazwas.str(), e.jms.str(),
+                           e.cost.num(), e.cost.num(), e.norma.num()};
+    if (NonBlank(e.mags.str() + v.str()) < 5 && PickStockItem(PickerCaller::kNormLineForm, typed, &item)) {
       e.mags = Value(PadRight(item.mag, 1));
       e.indekss = Value(item.indeks);
       e.nazwas = Value(item.nazwa);
       e.jms = Value(item.jm);
       e.cost = Value(item.cena0);
-      if (e.norma.num() == 0) e.norma = Value(1.0);
+      // A chosen item makes a norm of 0 one unit.
+      e.norma = Value(item.norma != 0 ? item.norma : 1.0);
       form.Refresh();
     }
     v = e.indekss;

@@ -127,9 +127,11 @@ class ProductBrowse {
       case k::kEnter:
         if (at_end) AddProduct();
         return BrowseAction::kReload;
-      case k::kF1:
-        (void)RTP_HELP();
+      case k::kF1: {
+        const RecordFields p = FieldsIn(kProductArea);
+        (void)PickerAt(p.Text("MAG"), p.Text("INDEKS"));
         return BrowseAction::kRedraw;
+      }
       case k::kF4:
         if (at_end) AddProduct();
         else (void)CallIfPresent("ED_WYR", {Value(double(browse_.screen_row()))});
@@ -214,10 +216,13 @@ class ProductBrowse {
   }
 
   // DOD_WYR leaves the product table on the product it added or edited.
+  // Its form is asked on the bottom row, which is given back afterwards.
   static void AddProduct() {
     AreaKeeper keep({});
+    const platform::SavedRegion bottom = screen().save(24, 0, 24, 79);
     (void)runtime::WorkAreas::Global().Select(kProductArea);
     (void)CallIfPresent("DOD_WYR");
+    screen().restore(bottom);
   }
 
   // The product and every one of its norm lines, at once. A norm line whose

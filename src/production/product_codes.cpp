@@ -39,7 +39,10 @@ MarginPrice EnterMarginPrice(const MarginPrice& before, char field, double enter
   const double c = before.cost;
   switch (field) {
     case 'R':
-      if (entered <= 0 || entered >= 100) return before;  // the previous value stays
+      // 0 or 100 leave the previous values, and so does the percentage shown
+      // accepted as it is (it is rounded, so the price is not worked out
+      // from it again).
+      if (entered <= 0 || entered >= 100 || entered == before.rate) return before;
       after.rate = entered;
       if (margin_view) {
         after.price = Round2(c * (1 + entered / 100));

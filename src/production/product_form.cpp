@@ -27,9 +27,10 @@ using maintenance::Trim;
 using runtime::Value;
 using ui::Verdict;
 
-// Columns of the fields, as the product browse shows them.
+// Columns of the fields: those of the product browse's columns, so that a
+// product edited on its browse row is edited in place.
 struct Columns {
-  static constexpr int kMag = 1, kIndeks = 3, kNazwa = 12, kJm = 43, kBatch = 47;
+  static constexpr int kMag = 0, kIndeks = 2, kNazwa = 11, kJm = 42, kBatch = 46;
 };
 
 struct ProductEntry {
@@ -72,7 +73,8 @@ void CheckNewCode(ProductEntry& e, ui::Form& form, ChangeReport& report) {
   }
   Back(here);
   PickedItem item;
-  if (!PickStockItem(key, &item)) return;
+  const PickedItem typed{e.Mag(), e.Indeks(), e.nazwa.str(), e.jm.str()};
+  if (!PickStockItem(PickerCaller::kProductForm, typed, &item)) return;
   e.mag = Value(item.mag);
   e.indeks = Value(item.indeks);
   e.nazwa = Value(item.nazwa);

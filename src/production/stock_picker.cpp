@@ -293,4 +293,10 @@ bool RTP_HELP(const std::string& key) {
   return chosen;
 }
 
+bool PickerAt(const std::string& mag, const std::string& indeks) {
+  runtime::PrivateScope scope;
+  scope.Declare("M_MAG", Value(mag)).Declare("M_INDEKS", Value(indeks));
+  return RTP_HELP();
+}
+
 }  // namespace serwis::production

@@ -42,4 +42,9 @@ namespace serwis::production {
 // table, when its stock record exists); false on Esc.
 bool RTP_HELP(const std::string& key = "");
 
+// F1 in the product and norm browses: the picker opened on the stock item
+// with the warehouse and code of the record under the cursor (the code
+// given as the caller's M_MAG and M_INDEKS for the time of the call).
+bool PickerAt(const std::string& mag, const std::string& indeks);
+
 }  // namespace serwis::production

@@ -105,7 +105,7 @@ bool TableBrowse::on_end_row() const { return rows_[static_cast<size_t>(row_)].k
 
 // --- Layout ---------------------------------------------------------------
 
-void TableBrowse::Reload() {
+void TableBrowse::Reload(bool fill) {
   runtime::Table* t = table();
   const int n = static_cast<int>(rows_.size());
   const int want = std::clamp(row_, 0, n - 1);
@@ -117,18 +117,27 @@ void TableBrowse::Reload() {
     (void)t->GoBottom();
     at_end = t->Eof();
   }
-  // The records above the highlighted one, nearest first.
+  // The records above the highlighted one, nearest first: as many as keep
+  // it on its row (filling, more when the table ends before the window
+  // does).
   std::vector<uint32_t> above;
   uint32_t current = 0;
   if (at_end) {
     (void)t->GoBottom();
     if (!t->Eof()) {
+      const int wanted = fill ? std::max(want, n - 1) : want;
       above.push_back(t->RecNo());
-      while (static_cast<int>(above.size()) < want && t->Skip(-1).ok() && !t->Bof()) above.push_back(t->RecNo());
+      while (static_cast<int>(above.size()) < wanted && t->Skip(-1).ok() && !t->Bof()) above.push_back(t->RecNo());
     }
   } else {
     current = t->RecNo();
-    while (static_cast<int>(above.size()) < want && t->Skip(-1).ok() && !t->Bof()) above.push_back(t->RecNo());
+    int below = 0;
+    if (fill) {
+      while (below < n && t->Skip(1).ok() && !t->Eof()) ++below;
+      (void)t->GoTo(current);
+    }
+    const int wanted = fill ? std::max(want, n - 1 - below - (end_row_ ? 1 : 0)) : want;
+    while (static_cast<int>(above.size()) < wanted && t->Skip(-1).ok() && !t->Bof()) above.push_back(t->RecNo());
   }
   int i = 0;
   for (auto it = above.rbegin(); it != above.rend() && i < n; ++it) rows_[static_cast<size_t>(i++)] = {RowKind::kRecord, *it};
@@ -527,14 +536,14 @@ void TableBrowse::ClearPrefix() {
 BrowseAction TableBrowse::Apply(BrowseAction action) {
   if (action == BrowseAction::kRedraw) Invalidate();
   if (action == BrowseAction::kReload) {
-    Reload();
+    Reload(/*fill=*/true);
     Invalidate();
   }
   return action;
 }
 
 int TableBrowse::Run() {
-  Reload();
+  Reload(/*fill=*/true);
   Invalidate();
   for (;;) {
     Draw();

@@ -96,8 +96,11 @@ class TableBrowse {
 
   // The pieces Run is made of, for callers with a loop of their own.
   // Lays the window out around the area's current record, keeping the
-  // highlight's row where the records allow.
-  void Reload();
+  // highlight's row where the records allow. With `fill`, used when Run
+  // opens the window and after the table changed under the browse, the
+  // highlight moves down rather than leave records hidden above blank rows
+  // at the end of the table.
+  void Reload(bool fill = false);
   // Draws the headings and every row not yet shown as it should be.
   void Draw();
   // Every row and the headings are drawn again at the next Draw.

@@ -44,7 +44,7 @@ TEST_F(NormLineForm, CompleteLineIsStoredWithTheStockCost) {
   EXPECT_DOUBLE_EQ(lines[0].at("NORMA").num(), 0.125);
   EXPECT_DOUBLE_EQ(lines[0].at("CENA0").num(), 4);
   EXPECT_DOUBLE_EQ(lines[0].at("CENA").num(), 4);
-  EXPECT_EQ(Row(14).substr(58, 9), "   4.0000");
+  EXPECT_EQ(Row(14).substr(57, 9), "   4.0000");
 }
 
 // The warehouse of a new line: "S" for one firm, else the copy's current
@@ -55,7 +55,7 @@ TEST_F(NormLineForm, NewLineStartsFromTheWarehouseOfTheLineAtHand) {
   SeekTo(kStationNormArea, "1CHLEB   2OCET");
   Keys("{ESC}");
   EXPECT_FALSE(DOD_NOR());
-  EXPECT_EQ(Row(14).substr(1, 1), "2");
+  EXPECT_EQ(Row(14).substr(0, 1), "2");
 
   Norm("CHLEB", "OLEJ", 1, 0, kNormArea, "3");
   SeekTo(kNormArea, "1CHLEB   3OLEJ");
@@ -63,7 +63,7 @@ TEST_F(NormLineForm, NewLineStartsFromTheWarehouseOfTheLineAtHand) {
   (void)TableIn(kStationNormArea)->Skip(1);
   Keys("{ESC}");
   EXPECT_FALSE(DOD_NOR());
-  EXPECT_EQ(Row(14).substr(1, 1), "3");
+  EXPECT_EQ(Row(14).substr(0, 1), "3");
 }
 
 TEST_F(NormLineForm, EditingAtTheEndOfTheCopyAddsALine) {
@@ -80,7 +80,7 @@ TEST_F(NormLineForm, TambiraLinesStartInWarehouseS) {
   Bakery("TAMBIRA");
   Keys("{ESC}");
   EXPECT_FALSE(DOD_NOR());
-  EXPECT_EQ(Row(14).substr(1, 1), "S");
+  EXPECT_EQ(Row(14).substr(0, 1), "S");
 }
 
 TEST_F(NormLineForm, IncompleteOrAbandonedLinesAreNotStored) {
@@ -100,9 +100,10 @@ TEST_F(NormLineForm, IncompleteOrAbandonedLinesAreNotStored) {
   EXPECT_EQ(CopyLines().size(), 1u);
 }
 
-TEST_F(NormLineForm, ShortCodeWithoutAPickerStandsAsTyped) {
+TEST_F(NormLineForm, ShortCodeLeftInThePickerStandsAsTyped) {
   Bakery();
-  Keys("{ENTER}SO{ENTER}Sol{ENTER}kg{ENTER}1{ENTER}{ENTER}");
+  // "1" + "SO" opens the picker; Esc there keeps the code typed.
+  Keys("{ENTER}SO{ENTER}{ESC}Sol{ENTER}kg{ENTER}1{ENTER}{ENTER}");
   EXPECT_TRUE(DOD_NOR());
   EXPECT_EQ(CopyLines().size(), 2u);
   EXPECT_TRUE(SeekIn(kStationNormArea, "1CHLEB   1SO"));
@@ -122,6 +123,31 @@ TEST_F(NormLineForm, ShortCodeOpensThePickerWhichFillsTheLine) {
   EXPECT_EQ(lines[0].at("JMS").str(), "kg ");
   EXPECT_DOUBLE_EQ(lines[0].at("NORMA").num(), 1);
   EXPECT_DOUBLE_EQ(lines[0].at("CENA0").num(), 4);
+}
+
+// The real picker opens on the code typed; Enter on an item fills the
+// line: a new line's norm becomes 1, an edited line keeps its norm.
+TEST_F(NormLineForm, RealPickerChoiceFillsTheLineAndANormOfZeroBecomesOne) {
+  Bakery();
+  ASSERT_TRUE(runtime::HasRoutine("RTP_HELP"));
+  Keys("{ENTER}D{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}");
+  EXPECT_TRUE(DOD_NOR());
+  ASSERT_TRUE(SeekIn(kStationNormArea, "1CHLEB   1DROZDZE"));
+  RecordFields added = FieldsIn(kStationNormArea);
+  EXPECT_EQ(Trim(added.Text("NAZWAS")), "Surowiec DROZDZE");
+  EXPECT_EQ(added.Text("JMS"), "kg ");
+  EXPECT_DOUBLE_EQ(added.Num("NORMA"), 1);
+  EXPECT_DOUBLE_EQ(added.Num("CENA0"), 4);
+
+  // The flour line (norm 3) edited to a short code and an item chosen.
+  Item("OCET", 1.5, 2);
+  SeekTo(kStationNormArea, "1CHLEB   1MAKA");
+  Keys("{ENTER}{CTRL_Y}O{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}");
+  EXPECT_TRUE(ED_NOR(3));
+  ASSERT_TRUE(SeekIn(kStationNormArea, "1CHLEB   1OCET"));
+  EXPECT_DOUBLE_EQ(FieldsIn(kStationNormArea).Num("NORMA"), 3);
+  EXPECT_DOUBLE_EQ(FieldsIn(kStationNormArea).Num("CENA0"), 1.5);
+  EXPECT_FALSE(SeekIn(kStationNormArea, "1CHLEB   1MAKA"));
 }
 
 TEST_F(NormLineForm, PickerAnsweringWithAKeyFillsTheLineToo) {

@@ -10,6 +10,7 @@
 namespace serwis::production {
 namespace {
 
+using maintenance::Trim;
 using runtime::Value;
 
 class ProductForm : public testing::ProductionScreenTest {
@@ -36,7 +37,9 @@ class ProductForm : public testing::ProductionScreenTest {
 };
 
 TEST_F(ProductForm, AddedProductTakesBatchOneAndItsStockRecord) {
-  Keys("{ENTER}ROGAL{ENTER}ROGAL MASLANY{ENTER}{ENTER}0{ENTER}{ESC}");
+  // A code that is no product opens the picker; left with Esc, the code
+  // stands as typed.
+  Keys("{ENTER}ROGAL{ENTER}{ESC}ROGAL MASLANY{ENTER}{ENTER}0{ENTER}{ESC}");
   EXPECT_TRUE(DOD_WYR());
   // The table is left on the product added.
   EXPECT_EQ(FieldsIn(kProductArea).Text("INDEKS"), "ROGAL   ");
@@ -58,12 +61,33 @@ TEST_F(ProductForm, PickerFillsKeyNameAndUnitOfANewProduct) {
 }
 
 TEST_F(ProductForm, NothingChosenAndNothingTypedWritesNothing) {
-  Keys("{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}");
+  // The picker opened by the empty code is left with Esc; the rest of the
+  // form is accepted empty.
+  Keys("{ENTER}{ENTER}{ESC}{ENTER}{ENTER}{ENTER}");
   EXPECT_FALSE(DOD_WYR());
   EXPECT_EQ(ProductCount(), 1u);
-  Keys("{ENTER}PACZEK{ENTER}{ESC}");
+  Keys("{ENTER}PACZEK{ENTER}{ESC}{ESC}");
   EXPECT_FALSE(DOD_WYR());
   EXPECT_EQ(ProductCount(), 1u);
+}
+
+// The real picker, opened from the code of a new product while the product
+// table is the current area (as the product browse calls the form): it
+// opens on the code typed, and Enter on an item fills warehouse, code, name
+// and unit. The code typed is no product, so no stock record is made for it.
+TEST_F(ProductForm, RealPickerOpensOnTheTypedCodeAndItsChoiceFillsTheForm) {
+  ASSERT_TRUE(runtime::HasRoutine("RTP_HELP"));
+  (void)runtime::WorkAreas::Global().Select(kProductArea);
+  const size_t items = Records(kStockArea, {"INDEKS"}).size();
+  Keys("{ENTER}DR{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}{ESC}");
+  EXPECT_TRUE(DOD_WYR());
+  RecordFields added = ProductAt("DROZDZE");
+  EXPECT_EQ(added.Text("INDEKS"), "DROZDZE ");
+  EXPECT_EQ(Trim(added.Text("NAZWA")), "SUROWIEC DROZDZE");
+  EXPECT_EQ(added.Text("JM"), "KG ");
+  EXPECT_EQ(Records(kStockArea, {"INDEKS"}).size(), items);
+  EXPECT_FALSE(SeekIn(kStockArea, "1DR      "));
+  EXPECT_EQ(runtime::WorkAreas::Global().Current(), kProductArea);
 }
 
 TEST_F(ProductForm, AddingAnExistingKeyOverwritesThatProduct) {
@@ -123,7 +147,7 @@ TEST_F(ProductForm, PriceLineLeftWithEscStoresNoPriceAndNoRightNoLine) {
   SeekTo(kProductArea, "1CHLEB");
   Keys("{ENTER}{ENTER}{ENTER}");
   EXPECT_TRUE(ED_WYR(18));
-  EXPECT_EQ(Row(18).substr(47), "  12");
+  EXPECT_EQ(Row(18).substr(46), "  12");
 }
 
 TEST_F(ProductForm, MarginViewProposesACodeBetweenTwoProducts) {
@@ -168,6 +192,8 @@ TEST(MarginEntry, ZeroOrHundredPercentAndZeroPriceKeepThePreviousValues) {
       {'R', 0, false, 10, 5},  {'R', 100, false, 10, 5}, {'P', 0, false, 10, 5},
       {'R', 0, true, 10, 5},   {'R', 100, true, 10, 5},  {'G', 0, true, 10, 5},
       {'R', 50, false, 50, 1}, {'R', 50, true, 50, 0.75}, {'P', 2, false, 25, 2},
+      // The percentage shown accepted unchanged keeps the price.
+      {'R', 10, false, 10, 5}, {'R', 10, true, 10, 5},
   };
   for (const Case& c : cases) {
     const MarginPrice after = EnterMarginPrice(before, c.field, c.entered, c.margin);

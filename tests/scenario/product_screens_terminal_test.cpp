@@ -1,6 +1,7 @@
 // The product browse in a real terminal (tmux): the bread's flour line is
-// deleted in the norm window and the shared norm table is read while the
-// program still runs and after it has ended.
+// deleted, or edited through the norm-line form, in the norm window, and
+// the shared norm table is read while the program still runs and after it
+// has ended.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -22,14 +23,17 @@ std::map<std::string, double> NormsOf(const ProductionFolder& f, const std::stri
   return by;
 }
 
-TEST(ProductScreensTerminal, NormLineDeletedInTheNormWindowAndNorAfterEsc) {
-  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  ProductionFolder f("product_screens_terminal");
+// Bread (2 kg flour, 0.1 kg yeast) and bun (3 kg flour) in a fresh folder.
+void Bakery(ProductionFolder& f) {
   f.Prepare({StockItem("MAKA", "100", "2", "2.5"), StockItem("DROZDZE", "10", "5", "6"),
              StockItem("CHLEB", "0", "3", "4"), StockItem("BULKA", "0", "0", "0")},
             {ProductRow("BULKA", "1", "1"), ProductRow("CHLEB", "1", "8")},
             {NormRow("CHLEB", "MAKA", "2"), NormRow("CHLEB", "DROZDZE", "0.1"), NormRow("BULKA", "MAKA", "3")});
-  TmuxSession tmux("product_screens");
+}
+
+// Starts the product browse and brings the bread's norm window up with the
+// flour line highlighted.
+void OpenBreadNorms(TmuxSession& tmux, const ProductionFolder& f) {
   ASSERT_TRUE(tmux.Start(std::string(SERWIS_BIN_DIR) + "/serwis DBU_WYROBY", f.P("").string(),
                          "SERWIS_TODAY=2024-11-15 SERWIS_NOW=12:00:00"));
   // The bun's norms are open above the products.
@@ -47,11 +51,22 @@ TEST(ProductScreensTerminal, NormLineDeletedInTheNormWindowAndNorAfterEsc) {
   ASSERT_TRUE(tmux.WaitUntil("the bun rolled up", [](const testing_support::Capture& c) {
     return c.Row(18).find("│   6.0000│") != std::string::npos;
   }));
+  // The norm window clears the keys typed ahead when it opens: the next
+  // key goes once it is there.
   tmux.Keys("Down");
   ASSERT_TRUE(tmux.WaitUntil("the bread's norms", [](const testing_support::Capture& c) {
     return c.Row(2).rfind("1│DROZDZE │", 0) == 0 && c.Row(3).rfind("1│MAKA    │", 0) == 0;
   }));
   tmux.Keys("Down");
+}
+
+TEST(ProductScreensTerminal, NormLineDeletedInTheNormWindowAndNorAfterEsc) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  ProductionFolder f("product_screens_terminal");
+  Bakery(f);
+  TmuxSession tmux("product_screens");
+  OpenBreadNorms(tmux, f);
+  if (HasFatalFailure()) return;
   tmux.Keys("F8");
   ASSERT_TRUE(tmux.WaitFor("Skasowac pozycje ?"));
   tmux.Keys("-l T");
@@ -72,6 +87,42 @@ TEST(ProductScreensTerminal, NormLineDeletedInTheNormWindowAndNorAfterEsc) {
   ASSERT_TRUE(tmux.WaitFor("EXIT="));
   EXPECT_NE(tmux.Screen().find("EXIT=0"), std::string::npos) << tmux.Screen();
   EXPECT_EQ(NormsOf(f, "CHLEB"), (std::map<std::string, double>{{"DROZDZE", 0.1}}));
+  EXPECT_EQ(NormsOf(f, "BULKA"), (std::map<std::string, double>{{"MAKA", 3}}));
+}
+
+// F4 on the flour line opens the norm-line form on its row; the norm typed
+// over (2 -> 3.5) shows in the window at once but reaches NOR only when Esc
+// writes the station copy back.
+TEST(ProductScreensTerminal, NormLineEditedWithF4ReachesNorOnEsc) {
+  if (!TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  ProductionFolder f("product_screens_terminal_edit");
+  Bakery(f);
+  TmuxSession tmux("product_screens_edit");
+  OpenBreadNorms(tmux, f);
+  if (HasFatalFailure()) return;
+  // Warehouse, code, name and unit accepted; the norm typed; the cost
+  // (the stock's, 2.0000) accepted.
+  tmux.Keys("F4");
+  tmux.Keys("Enter Enter Enter Enter");
+  tmux.Keys("-l 3.5");
+  tmux.Keys("Enter Enter");
+  ASSERT_TRUE(tmux.WaitUntil("the flour line edited", [](const testing_support::Capture& c) {
+    return c.Row(3).rfind("1│MAKA    │Surowiec MAKA                 │kg │     3.500│   2.0000", 0) == 0 &&
+           c.Row(2).rfind("1│DROZDZE │", 0) == 0;
+  }));
+  // Only in the station copy so far.
+  EXPECT_EQ(NormsOf(f, "CHLEB"), (std::map<std::string, double>{{"DROZDZE", 0.1}, {"MAKA", 2}}));
+
+  // Esc writes the copy back and rolls the bread up: 3.5 x 2.00 + 0.1 x 5.00.
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitUntil("the bread rolled up", [](const testing_support::Capture& c) {
+    return c.Row(19).find("│   7.5000│") != std::string::npos;
+  }));
+  EXPECT_EQ(NormsOf(f, "CHLEB"), (std::map<std::string, double>{{"DROZDZE", 0.1}, {"MAKA", 3.5}}));
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("EXIT="));
+  EXPECT_NE(tmux.Screen().find("EXIT=0"), std::string::npos) << tmux.Screen();
+  EXPECT_EQ(NormsOf(f, "CHLEB"), (std::map<std::string, double>{{"DROZDZE", 0.1}, {"MAKA", 3.5}}));
   EXPECT_EQ(NormsOf(f, "BULKA"), (std::map<std::string, double>{{"MAKA", 3}}));
 }
 

@@ -304,6 +304,52 @@ TEST_F(TableBrowseTest, RunGivesOtherKeysToTheHookAndSettlesAfterEachKey) {
   EXPECT_EQ(settled, (std::vector<std::string>{"A01", "A02", "A02", "A07", "A07"}));
 }
 
+// A hook that added records and answers kReload: the window is laid out
+// again with every record that fits shown, the highlight on the current
+// one, not the new records alone on the top rows.
+TEST_F(TableBrowseTest, ReloadAfterRecordsWereAddedShowsTheRecordsAboveToo) {
+  Stock({"A02"});
+  auto add = [](const std::string& code) {
+    runtime::Table* t = T();
+    ASSERT_TRUE(t->AppendBlank().ok());
+    (void)t->Put(0, Value(std::string("1")));
+    (void)t->Put(1, Value(code));
+    (void)t->Put(2, Value("Towar " + code));
+  };
+  auto b = Browse();
+  b->OnKey([&](int key) {
+    if (key == k::kF5) add("A03"), add("A01");
+    else if (key == k::kF6) add("A04");
+    else return BrowseAction::kPass;
+    return BrowseAction::kReload;
+  });
+  Keys("{F5}{ESC}");
+  EXPECT_EQ(b->Run(), k::kEsc);
+  EXPECT_EQ(Here(), "A01");
+  EXPECT_EQ(b->row(), 0);
+  EXPECT_EQ(Lead(2), "1│A01");
+  EXPECT_EQ(Lead(4), "1│A03");
+  Keys("{F6}{ESC}");
+  EXPECT_EQ(b->Run(), k::kEsc);
+  EXPECT_EQ(Here(), "A04");
+  EXPECT_EQ(b->row(), 3);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Lead(2 + i), "1│A0" + std::to_string(i + 1));
+  EXPECT_EQ(b->screen_row(), 5);
+  // Many records: the highlight keeps its row.
+  for (int i = 5; i <= 12; ++i) add("A" + runtime::STR2(i));
+  ASSERT_TRUE(T()->GoTop().ok());
+  auto fresh = Browse();
+  fresh->OnKey([&](int key) {
+    if (key != k::kF6) return BrowseAction::kPass;
+    (void)T()->Seek(Value(std::string("1A08")), false);
+    return BrowseAction::kReload;
+  });
+  Keys("{DOWN}{F6}{ESC}");
+  EXPECT_EQ(fresh->Run(), k::kEsc);
+  EXPECT_EQ(Here(), "A08");
+  EXPECT_EQ(fresh->row(), 1);
+}
+
 TEST_F(TableBrowseTest, EscLeavesUnlessTheHookTakesIt) {
   Stock(Codes(2));
   auto b = Browse();
