@@ -99,9 +99,12 @@ std::string LineNumber(const std::string& product, const std::string& material, 
                         [&](const std::string& lp) { return SeekIn(kStationNormArea, product + material + lp); });
 }
 
-// The norm table's line of the edited material takes the new one.
-void Rekey(const std::string& product, const std::string& old_material, const std::string& lp,
+// The norm table's line of the edited material takes the new one. False
+// (reported) when its lock was not had: the copy must then keep the old
+// material too, or the write-back would add the new one beside the old.
+bool Rekey(const std::string& product, const std::string& old_material, const std::string& lp,
            const LineEntry& e, ChangeReport& report) {
+  bool rekeyed = true;
   runtime::Table* norms = TableIn(kNormArea);
   const uint32_t here = norms->RecNo();
   (void)norms->SetOrder(1);
@@ -114,9 +117,11 @@ void Rekey(const std::string& product, const std::string& old_material, const st
       ReleaseIn(kNormArea);
     } else {
       report.Skipped("norma " + product + " surowiec " + old_material + " (zmiana na " + e.Material() + ")");
+      rekeyed = false;
     }
   }
   if (here >= 1 && here <= norms->RecCount()) (void)norms->GoTo(here);
+  return rekeyed;
 }
 
 bool NormForm(bool adding, int row) {
@@ -186,10 +191,14 @@ bool NormForm(bool adding, int row) {
   std::string number = lp;
   if (stored && dimension && Trim(lp).empty()) number = LineNumber(key, material, adding);
   Back(here);
-  if (stored && !adding && material != old_material) Rekey(key, old_material, lp, e, report);
   if (stored) {
+    // The copy's line is had first and the norm table re-keyed under it, so
+    // the two change together or not at all.
     if (adding ? !AppendIn(kStationNormArea, kRecordWait) : !LockIn(kStationNormArea, kRecordWait)) {
       report.Skipped("norma " + key + " surowiec " + material);
+      stored = false;
+    } else if (!adding && material != old_material && !Rekey(key, old_material, lp, e, report)) {
+      ReleaseIn(kStationNormArea);
       stored = false;
     } else {
       line.Put("MAG", Value(key.substr(0, 1)));

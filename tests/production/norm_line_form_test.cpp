@@ -192,6 +192,11 @@ TEST_F(NormLineForm, LockedNormLineIsNotRekeyedAndTheOperatorIsTold) {
   EXPECT_TRUE(Noticed("Nie zapisano (rekord zajety): norma 1CHLEB    surowiec 1MAKA"))
       << ::testing::PrintToString(notices_);
   EXPECT_EQ(Records(kNormArea, {"INDEKSS"})[0].at("INDEKSS").str(), "MAKA    ");
+  // The copy keeps the old material as well, so the write-back finds its
+  // line and adds no second one beside it.
+  const auto lines = CopyLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].at("INDEKSS").str(), "MAKA    ");
 }
 
 TEST_F(NormLineForm, LockedCopyLineIsNotStoredAndTheOperatorIsTold) {
