@@ -25,6 +25,7 @@
 #include "store/net_routines.h"
 #include "ui/message_window.h"
 #include "ui/print/report_routines.h"
+#include "support/temp_folder.h"
 
 namespace serwis::production {
 namespace {
@@ -54,11 +55,6 @@ std::string Text(const Value& v) {
 class ProductScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/serwis_screens_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::filesystem::current_path(dir_);
     runtime::ResetRunState();
     RegisterProductionRoutines();
     ui::RegisterReportRoutines();
@@ -73,8 +69,6 @@ class ProductScreensTest : public ::testing::Test {
     store::SetRetryWait({});
     ui::SetMessageWindowLog({});
     runtime::ResetRunState();
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
   }
 
   static void Touch(const std::string& name) { std::ofstream(name) << ""; }
@@ -184,7 +178,8 @@ class ProductScreensTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path dir_, old_dir_;
+  // The test's own folder, made current for it and removed after it.
+  formats::testing::TempFolder folder_;
   std::vector<std::string> calls_, shown_, screens_, where_;
 };
 

@@ -29,6 +29,7 @@
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
 #include "ui/message_window.h"
+#include "support/temp_folder.h"
 
 namespace serwis::production::testing {
 
@@ -37,11 +38,6 @@ using Fields = std::map<std::string, runtime::Value>;
 class ProductionScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/serwis_rtp_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::filesystem::current_path(dir_);
     std::filesystem::create_directories("rob");
     runtime::ResetRunState();
     ::setenv("SERWIS_TODAY", "2024-11-20", 1);
@@ -57,9 +53,6 @@ class ProductionScreenTest : public ::testing::Test {
     ::unsetenv("SERWIS_TODAY");
     ui::SetMessageWindowLog({});
     runtime::ResetRunState();
-    std::filesystem::current_path(old_dir_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
 
   // Creates and opens every table; marker files must be written first,
@@ -149,7 +142,8 @@ class ProductionScreenTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path dir_, old_dir_;
+  // The test's own folder, made current for it and removed after it.
+  formats::testing::TempFolder folder_;
   std::vector<std::string> notices_;
 
  private:

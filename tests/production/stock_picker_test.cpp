@@ -16,6 +16,7 @@
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
 #include "ui/message_window.h"
+#include "support/temp_folder.h"
 
 namespace serwis::production {
 namespace {
@@ -42,11 +43,6 @@ struct Item {
 class StockPickerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_dir_ = std::filesystem::current_path();
-    char tmpl[] = "/tmp/serwis_picker_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::filesystem::current_path(dir_);
     runtime::ResetRunState();
     RegisterProductionRoutines();
     store::SetRetryWait([](double) {});
@@ -93,8 +89,6 @@ class StockPickerTest : public ::testing::Test {
     store::SetRetryWait({});
     ui::SetMessageWindowLog({});
     runtime::ResetRunState();
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
   }
 
   static runtime::Table* Stock() { return TableIn(kStockArea); }
@@ -124,7 +118,8 @@ class StockPickerTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path dir_, old_dir_;
+  // The test's own folder, made current for it and removed after it.
+  formats::testing::TempFolder folder_;
   std::vector<std::string> shown_, screens_, here_;
 };
 
