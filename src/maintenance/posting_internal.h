@@ -10,6 +10,7 @@
 #include "maintenance/posting_report.h"
 #include "maintenance/record_fields.h"
 #include "runtime/value.h"
+#include "store/net_routines.h"
 
 namespace serwis::maintenance::posting {
 
@@ -80,9 +81,9 @@ bool Marker(const std::string& file);  // FILE_X
 bool FirmHasWord(const std::string& word);
 
 // --- Locks and moves in work areas ----------------------------------------
-bool LockIn(int area, double seconds);
-bool AppendIn(int area, double seconds);
-void ReleaseIn(int area);
+using store::AppendIn;
+using store::LockIn;
+using store::ReleaseIn;
 // Seeks `key` in the area's current order; with `deleted_too` deleted
 // records are found as well.
 bool SeekIn(int area, const std::string& key, bool deleted_too = false);

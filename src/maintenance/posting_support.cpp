@@ -46,21 +46,6 @@ bool FirmHasWord(const std::string& word) {
   return store::FirmTextHasWord(f.Text("NODB") + " " + f.Text("NODB1") + " " + f.Text("NODB2"), word);
 }
 
-bool LockIn(int area, double seconds) {
-  (void)runtime::WorkAreas::Global().Select(area);
-  return store::REC_LOCK(seconds);
-}
-
-bool AppendIn(int area, double seconds) {
-  (void)runtime::WorkAreas::Global().Select(area);
-  return store::ADD_REC(seconds);
-}
-
-void ReleaseIn(int area) {
-  (void)runtime::WorkAreas::Global().Select(area);
-  store::UNLOCK();
-}
-
 bool SeekIn(int area, const std::string& key, bool deleted_too) {
   store::DbfTable* t = store::DbfAt(area);
   if (t == nullptr) return false;

@@ -64,29 +64,6 @@ bool SeekIn(int area, const std::string& key) {
   return t != nullptr && t->Seek(Value(key), false).ok() && t->Found();
 }
 
-bool LockIn(int area, double seconds) {
-  const int current = runtime::WorkAreas::Global().Current();
-  (void)runtime::WorkAreas::Global().Select(area);
-  const bool ok = store::REC_LOCK(seconds);
-  (void)runtime::WorkAreas::Global().Select(current);
-  return ok;
-}
-
-bool AppendIn(int area, double seconds) {
-  const int current = runtime::WorkAreas::Global().Current();
-  (void)runtime::WorkAreas::Global().Select(area);
-  const bool ok = store::ADD_REC(seconds);
-  (void)runtime::WorkAreas::Global().Select(current);
-  return ok;
-}
-
-void ReleaseIn(int area) {
-  const int current = runtime::WorkAreas::Global().Current();
-  (void)runtime::WorkAreas::Global().Select(area);
-  store::UNLOCK();
-  (void)runtime::WorkAreas::Global().Select(current);
-}
-
 void ChangeReport::Skipped(const std::string& what) {
   ++skipped_;
   const std::string text = "Nie zapisano (rekord zajety): " + what;

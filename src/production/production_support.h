@@ -12,6 +12,7 @@
 #include "maintenance/record_fields.h"
 #include "runtime/value.h"
 #include "runtime/work_area.h"
+#include "store/net_routines.h"
 
 namespace serwis::production {
 
@@ -63,9 +64,9 @@ RecordFields FieldsIn(int area);
 runtime::Table* TableIn(int area);
 // Seeks the key in the area's current order; true when found.
 bool SeekIn(int area, const std::string& key);
-bool LockIn(int area, double seconds);
-bool AppendIn(int area, double seconds);
-void ReleaseIn(int area);
+using store::AppendIn;
+using store::LockIn;
+using store::ReleaseIn;
 
 // Changes that had to be skipped because a record lock was not had within
 // its wait. Each one is shown on the screen and written to "error.log";

@@ -47,21 +47,6 @@ const RecordFields& FieldsIn(int area) {
   return it->second;
 }
 
-bool LockIn(int area, double seconds) {
-  (void)runtime::WorkAreas::Global().Select(area);
-  return store::REC_LOCK(seconds);
-}
-
-bool AppendIn(int area, double seconds) {
-  (void)runtime::WorkAreas::Global().Select(area);
-  return store::ADD_REC(seconds);
-}
-
-void ReleaseIn(int area) {
-  (void)runtime::WorkAreas::Global().Select(area);
-  store::UNLOCK();
-}
-
 bool SeekIn(int area, const std::string& key) {
   runtime::Table* t = TableIn(area);
   return t != nullptr && t->Seek(Value(key), false).ok() && t->Found();

@@ -8,6 +8,7 @@
 
 #include "maintenance/record_fields.h"
 #include "runtime/value.h"
+#include "store/net_routines.h"
 
 namespace serwis::settlement {
 
@@ -57,9 +58,9 @@ class RunReport {
 runtime::Table* TableIn(int area);
 // The field access of an area's table, its names resolved once per table.
 const RecordFields& FieldsIn(int area);
-bool LockIn(int area, double seconds);
-bool AppendIn(int area, double seconds);
-void ReleaseIn(int area);
+using store::AppendIn;
+using store::LockIn;
+using store::ReleaseIn;
 bool SeekIn(int area, const std::string& key);
 bool DeleteIn(int area);  // the current record; the caller holds its lock
 

@@ -227,6 +227,37 @@ void UNLOCK() {
   }
 }
 
+namespace {
+
+// Runs a shared-access routine with `area` selected, then selects the area
+// that was current again.
+template <typename Step>
+auto InArea(int area, Step step) {
+  auto& areas = runtime::WorkAreas::Global();
+  const int current = areas.Current();
+  (void)areas.Select(area);
+  struct Back {
+    runtime::WorkAreas& areas;
+    int current;
+    ~Back() { (void)areas.Select(current); }
+  } back{areas, current};
+  return step();
+}
+
+}  // namespace
+
+bool LockIn(int area, double seconds) {
+  return InArea(area, [&] { return REC_LOCK(seconds); });
+}
+
+bool AppendIn(int area, double seconds) {
+  return InArea(area, [&] { return ADD_REC(seconds); });
+}
+
+void ReleaseIn(int area) {
+  InArea(area, [] { UNLOCK(); });
+}
+
 std::string USUN_SPACJE(std::string_view text) {
   std::string out;
   for (char c : text)

@@ -78,6 +78,12 @@ bool FIL_LOCK(double seconds);
 bool ADD_REC(double seconds);
 void UNLOCK();
 
+// The same on a given work area, the current area kept: what job code uses
+// to lock, append and release records of the tables it holds open.
+bool LockIn(int area, double seconds);
+bool AppendIn(int area, double seconds);
+void ReleaseIn(int area);
+
 // True when the table or index file (DOS name) is open through the store
 // anywhere, this process's other openings included.  Deleting or renaming
 // an open file succeeds on this host, so this is the test to make first.
