@@ -10,6 +10,7 @@
 #include "opening/init_dbf.h"
 #include "opening/init_ntx.h"
 #include "opening/recount_entry.h"
+#include "opening/store_area_numbers.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/test_stop.h"
@@ -30,7 +31,7 @@ using maintenance::RecordFields;
 using maintenance::Trim;
 using runtime::Value;
 
-constexpr int kFirmArea = 1;
+using store::kFirmArea;
 
 std::string Setting(const char* name, const char* fallback = "") {
   const Value* v = runtime::Variables::Global().Find(name);

@@ -7,6 +7,7 @@
 #include "export/rej_fvksg.h"
 #include "export/table_fields.h"
 #include "export/work_table.h"
+#include "opening/store_area_numbers.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "runtime/conversions.h"
@@ -20,7 +21,7 @@
 namespace serwis::export_ {
 namespace {
 
-constexpr int kHeaderArea = 6;
+using store::kHeadersArea;
 
 runtime::WorkAreas& Areas() { return runtime::WorkAreas::Global(); }
 
@@ -54,7 +55,7 @@ bool ReceiptSale(runtime::Table* h) {
 // Walks the headers of the period in date order with the common selection
 // rules; `visit` gets each selected header (current in area 6).
 void ScanHeaders(bool kasadokh, const CashMarkers& m, const std::function<void()>& visit) {
-  runtime::Table* h = AreaTable(kHeaderArea);
+  runtime::Table* h = AreaTable(kHeadersArea);
   if (h == nullptr) return;
   const runtime::Date from = VarDate("M_OD_DNIA"), to = VarDate("M_DO_DNIA");
   const std::string kind = PadRight(VarText("M_RD", "   "), 3);
@@ -118,7 +119,7 @@ void DRUK_KSG_KP_KW() {
   const std::string suffix = Suffix();
   const runtime::Date from = VarDate("M_OD_DNIA");
   const bool sum_receipts = VarText("J_SD_RAZEM", "T") == "T";
-  runtime::Table* h = AreaTable(kHeaderArea);
+  runtime::Table* h = AreaTable(kHeadersArea);
   struct Sum {
     bool pending = false;
     runtime::Date date;
@@ -228,7 +229,7 @@ bool KASADOKH_KSG() {
     return false;
   }
   runtime::Table* w = AreaTable(kCashWorkArea);
-  runtime::Table* h = AreaTable(kHeaderArea);
+  runtime::Table* h = AreaTable(kHeadersArea);
   const runtime::Date from = VarDate("M_OD_DNIA");
   ScanHeaders(true, m, [&] {
     const std::string mag = Text(h, "MAG"), spz = Text(h, "SPZ"), s_z = Text(h, "S_Z");

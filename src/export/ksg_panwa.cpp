@@ -17,6 +17,7 @@
 #include "runtime/expression.h"
 #include "runtime/work_area.h"
 #include "opening/catalog_rule.h"
+#include "opening/store_area_numbers.h"
 #include "store/dbf_table.h"
 #include "store/net_routines.h"
 #include "ui/message_window.h"
@@ -24,7 +25,10 @@
 namespace serwis::export_ {
 namespace {
 
-constexpr int kStockArea = 2, kLineArea = 5, kHeaderArea = 6, kKindArea = 9;
+using store::kHeadersArea;
+using store::kKindsArea;
+using store::kLinesArea;
+using store::kStockArea;
 
 runtime::WorkAreas& Areas() { return runtime::WorkAreas::Global(); }
 
@@ -185,7 +189,7 @@ std::vector<uint32_t> LinesFromPosition(runtime::Table* t, LineRows* rows) {
   runtime::Expression key;
   const bool sortable = current > 0 &&
                         runtime::Expression::CompileStored(t->OrderKey(current), &key).ok() &&
-                        AreaTable(kLineArea) == t && key.Bind(kLineArea).ok();
+                        AreaTable(kLinesArea) == t && key.Bind(kLinesArea).ok();
   if (!sortable) {
     for (; !t->Eof(); (void)t->Skip(1)) {
       order.push_back(uint32_t(rows->size()));
@@ -254,9 +258,9 @@ class MonthRecords {
     month_ = int(runtime::Val(hh.substr(3, 2)));
     ReadFilters();
     ReadSwitches();
-    lines_ = AreaTable(kLineArea);
-    kinds_ = AreaTable(kKindArea);
-    headers_ = AreaTable(kHeaderArea);
+    lines_ = AreaTable(kLinesArea);
+    kinds_ = AreaTable(kKindsArea);
+    headers_ = AreaTable(kHeadersArea);
     header_jpk_ = HasField(headers_, "JPK_XX");
     header_type_ = HasField(headers_, "TYP_DOK");
   }
@@ -474,20 +478,20 @@ bool RegisterWorkTablesReady(std::string* unavailable) {
 }
 
 void KOR_RU(std::string_view kind_number) {
-  runtime::Table* kinds = AreaTable(kKindArea);
+  runtime::Table* kinds = AreaTable(kKindsArea);
   if (kinds == nullptr) return;
   if (!kinds->Seek(runtime::Value("RU "), false).ok() || !kinds->Found()) return;
   std::string opis = Text(kinds, "OPIS");
   if (opis.find("%RACHUNEK%") == std::string::npos || opis.find("KOMIS") != std::string::npos)
     return;
-  runtime::Table* line = AreaTable(kLineArea);
+  runtime::Table* line = AreaTable(kLinesArea);
   if (line != nullptr && !line->Eof()) {
     LockedWrite(line, [&] {
       PutField(line, "PODATEK0", "NP");
       PutField(line, "PODATEK", 0.0);
     });
   }
-  runtime::Table* headers = AreaTable(kHeaderArea);
+  runtime::Table* headers = AreaTable(kHeadersArea);
   if (headers != nullptr && headers->Seek(runtime::Value(std::string(kind_number)), false).ok() &&
       headers->Found()) {
     LockedWrite(headers, [&] {

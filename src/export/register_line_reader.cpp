@@ -3,6 +3,7 @@
 #include "export/export_text.h"
 #include "export/register_line.h"
 #include "export/table_fields.h"
+#include "opening/store_area_numbers.h"
 #include "runtime/conversions.h"
 #include "runtime/printer.h"
 #include "store/net_routines.h"
@@ -10,7 +11,8 @@
 namespace serwis::export_ {
 namespace {
 
-constexpr int kHeaderArea = 6, kKindArea = 9;
+using store::kHeadersArea;
+using store::kKindsArea;
 
 int ContractorArea(const std::string& kto) {
   if (kto == "D") return 103;
@@ -90,11 +92,11 @@ bool L0KSG_DRUKUJ(int area, std::string_view /*alias*/, RegisterRun& run) {
   if (t == nullptr || t->Eof()) return false;
   const WorkRecord w = ReadWork(t);
   auto k = run.kinds.find(w.rd);
-  if (k == run.kinds.end()) k = run.kinds.emplace(w.rd, ReadKind(AreaTable(kKindArea), w.rd)).first;
+  if (k == run.kinds.end()) k = run.kinds.emplace(w.rd, ReadKind(AreaTable(kKindsArea), w.rd)).first;
   const KindData& kind = k->second;
   if (!RegisterLineWritten(w, kind, run.settings)) return false;
   const std::string key = w.rd + w.nrd;
-  runtime::Table* headers = AreaTable(kHeaderArea);
+  runtime::Table* headers = AreaTable(kHeadersArea);
   HeaderData h;
   auto hint = run.header_recno.find(key);
   if (headers != nullptr && hint != run.header_recno.end() && headers->GoTo(hint->second).ok() &&

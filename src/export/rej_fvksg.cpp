@@ -19,6 +19,7 @@
 #include "runtime/work_area.h"
 #include "opening/catalog_rule.h"
 #include "opening/init_dbf.h"
+#include "opening/store_area_numbers.h"
 #include "store/mem_file.h"
 #include "store/net_routines.h"
 #include "ui/entry_form.h"
@@ -32,7 +33,8 @@ namespace {
 using runtime::Value;
 using runtime::Variables;
 
-constexpr int kLineArea = 5, kKindArea = 9;
+using store::kKindsArea;
+using store::kLinesArea;
 
 std::string V(std::string_view name, std::string_view fallback = "") {
   return VarText(name, fallback);
@@ -156,7 +158,7 @@ bool ShowForm() {
 // Kind check and, for purchases, the basis menu. False stops the job.
 bool CheckKind(const std::string& kind) {
   if (IsBlank(kind) || kind == "S  " || kind == "Z  ") return true;
-  runtime::Table* kinds = AreaTable(kKindArea);
+  runtime::Table* kinds = AreaTable(kKindsArea);
   if (kinds == nullptr || !kinds->Seek(Value(kind), false).ok() || !kinds->Found()) {
     Message("BRAK " + kind + " W PARAMETRACH DOWODOW");
     return false;
@@ -193,7 +195,7 @@ void WriteRegister(const std::string& file) {
 
 void EndJob() {
   platform::screen().set_cursor_visible(false);
-  if (runtime::Table* lines = AreaTable(kLineArea)) {
+  if (runtime::Table* lines = AreaTable(kLinesArea)) {
     (void)lines->SetOrder(1);
     (void)lines->GoTop();
   }
@@ -218,7 +220,7 @@ void SaveExportSettings() {
 
 std::string SLOW_SYMBO() {
   std::string suffix;
-  runtime::Table* kinds = AreaTable(kKindArea);
+  runtime::Table* kinds = AreaTable(kKindsArea);
   if (kinds != nullptr && kinds->Seek(Value("FV "), false).ok() && kinds->Found()) {
     const std::string opis = Text(kinds, "OPIS");
     size_t at = opis.find('\xB1');
@@ -387,7 +389,7 @@ void MapContractorsByNip(const std::string& firm) {
 // period has no lines or their order is damaged (not an empty period: the
 // job stops and says so).
 bool LinesInPeriod(const std::string& kind) {
-  runtime::Table* lines = AreaTable(kLineArea);
+  runtime::Table* lines = AreaTable(kLinesArea);
   const runtime::Date from = VarDate("M_OD_DNIA"), to = VarDate("M_DO_DNIA");
   runtime::Status positioned = lines == nullptr ? runtime::Status::NotFound("no line table")
                                                 : lines->SetOrder(2);

@@ -14,6 +14,7 @@
 #include "jpk/jpk_xml.h"
 #include "jpk/register_rows.h"
 #include "opening/catalog_rule.h"
+#include "opening/store_area_numbers.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/file_system.h"
@@ -36,7 +37,10 @@ using export_::IsBlank;
 using export_::Text;
 using runtime::Value;
 
-constexpr int kFirmArea = 1, kLineArea = 5, kHeaderArea = 6, kKindArea = 9;
+using store::kFirmArea;
+using store::kHeadersArea;
+using store::kKindsArea;
+using store::kLinesArea;
 
 void Set(std::string_view name, Value v) { runtime::set_var(name, std::move(v)); }
 
@@ -63,7 +67,7 @@ void SetRegisterRange(runtime::PrivateScope* scope, const JpkOptions& o) {
 // The document lines positioned on the month's first day in date order, as
 // the register export starts its walk. False when the order is damaged.
 bool PositionLines(runtime::Date from, std::string* problem) {
-  runtime::Table* lines = AreaTable(kLineArea);
+  runtime::Table* lines = AreaTable(kLinesArea);
   if (lines == nullptr) return true;
   runtime::Status s = lines->SetOrder(2);
   if (s.ok()) s = lines->Seek(Value(runtime::Dtos(from)), true);
@@ -90,7 +94,7 @@ class DocumentSource {
     const KindOverrides& k = Kind(w.rd);
     in.jpk_n = k.jpk_n, in.jpk_v = k.jpk_v, in.jpk_n2 = k.jpk_n2, in.jpk_v2 = k.jpk_v2;
     if (in.merged_receipts) return in;
-    runtime::Table* headers = AreaTable(kHeaderArea);
+    runtime::Table* headers = AreaTable(kHeadersArea);
     if (headers != nullptr && Positioned(headers, w.rd + w.nrd)) {
       in.name = Text(headers, "NODB"), in.regon = Text(headers, "REGON");
       in.nip_kraj = Text(headers, "NIP_KRAJ"), in.odbiorca = Text(headers, "ODBIORCA");
@@ -119,7 +123,7 @@ class DocumentSource {
     auto it = kinds_.find(rd);
     if (it != kinds_.end()) return it->second;
     KindOverrides k;
-    runtime::Table* t = AreaTable(kKindArea);
+    runtime::Table* t = AreaTable(kKindsArea);
     if (t != nullptr && t->Seek(Value(rd), false).ok() && t->Found()) {
       k.jpk_n = Text(t, "JPK_N"), k.jpk_v = Text(t, "JPK_V");
       k.jpk_n2 = Text(t, "JPK_N2"), k.jpk_v2 = Text(t, "JPK_V2");
@@ -219,7 +223,7 @@ bool MakeJpk(const JpkOptions& options, JpkResult* out) {
   for (const export_::WorkRecord& w : selection.documents)
     for (JpkRow& r : RowsOf(source.Input(w), &problems)) out->rows.push_back(std::move(r));
   runtime::Settings().soft_seek = soft;
-  if (runtime::Table* lines = AreaTable(kLineArea)) {
+  if (runtime::Table* lines = AreaTable(kLinesArea)) {
     (void)lines->SetOrder(1);
     (void)lines->GoTop();
   }

@@ -9,19 +9,20 @@
 #include "maintenance/posting_journal.h"
 #include "maintenance/posting_report.h"
 #include "maintenance/record_fields.h"
+#include "opening/store_area_numbers.h"
 #include "runtime/value.h"
 #include "store/net_routines.h"
 
 namespace serwis::maintenance::posting {
 
 // The store's work areas the posting uses, and two of its own.
-inline constexpr int kFirmArea = 1;
-inline constexpr int kStockArea = 2;
-inline constexpr int kCustomerArea = 3;
-inline constexpr int kBufferArea = 4;
-inline constexpr int kLinesArea = 5;
-inline constexpr int kHeadersArea = 6;
-inline constexpr int kKindsArea = 9;
+using store::kBufferArea;
+using store::kCustomerArea;
+using store::kFirmArea;
+using store::kHeadersArea;
+using store::kKindsArea;
+using store::kLinesArea;
+using store::kStockArea;
 inline constexpr int kCopyArea = 45;         // the buffer copy being posted
 inline constexpr int kOtherBufferArea = 46;  // another station's buffer, to clear it
 

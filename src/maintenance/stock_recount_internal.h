@@ -9,17 +9,19 @@
 #include <string>
 #include <string_view>
 
+#include "opening/store_area_numbers.h"
 #include "runtime/value.h"
 #include "runtime/work_area.h"
 
 namespace serwis::maintenance::recount {
 
-inline constexpr int kFirmArea = 1;
-inline constexpr int kStockArea = 2;
-inline constexpr int kCustomerArea = 3;
-inline constexpr int kLinesArea = 5;
-inline constexpr int kHeadersArea = 6;
-inline constexpr int kKindsArea = 9;
+// The store's work areas the recount uses, and one of its own.
+using store::kCustomerArea;
+using store::kFirmArea;
+using store::kHeadersArea;
+using store::kKindsArea;
+using store::kLinesArea;
+using store::kStockArea;
 inline constexpr int kCopyArea = 22;  // the kept item copy as_
 
 // The averaged-line mark in a line's UPUST0.

@@ -21,7 +21,7 @@ const std::vector<StoreArea>& StoreAreas() {
       {103, "zd", "zd", "{HH}\\zd", Rule()},
       {104, "zp", "zp", "{HH}\\zp", Rule()},
       {132, "rob_wal", "rob_wal", "rob\\wal{NN}", All({Marker("WAL.DBF"), Marker("WAL.INI")})},
-      {kProgramArea, "program", "program", "C:\\VAT_ROB\\PROGRAM", Rule()},
+      {149, "program", "program", "C:\\VAT_ROB\\PROGRAM", Rule()},
       {202, "partia20", "partia20", "partia20", Marker("PARTIA20.TXT")},
       {203, "zf", "zf", "{HH}\\zf", Rule()},
       {204, "zn", "zn", "zn", Rule()},

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "opening/catalog_rule.h"
+#include "opening/store_area_numbers.h"
 
 namespace serwis::store {
-
-// Work area that the loops closing every area leave open.
-inline constexpr int kProgramArea = 149;
 
 struct StoreArea {
   int area = 0;

@@ -2,13 +2,11 @@
 
 #include <utility>
 
+#include "opening/store_area_numbers.h"
 #include "platform/paths.h"
 
 namespace serwis::store {
 namespace {
-
-constexpr int kFirmArea = 1;
-constexpr int kStockArea = 2;
 
 std::string FieldText(const runtime::Table& table, std::string_view name) {
   const int index = table.FieldIndex(name);

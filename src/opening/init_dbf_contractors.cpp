@@ -14,6 +14,7 @@
 #include "opening/catalog_indexes.h"
 #include "opening/catalog_layout.h"
 #include "opening/init_dbf_internal.h"
+#include "opening/store_area_numbers.h"
 #include "store/net_routines.h"
 #include "opening/recorded_copy.h"
 
@@ -22,8 +23,6 @@ namespace serwis::store::init_dbf {
 using runtime::Status;
 
 namespace {
-
-constexpr int kFirmArea = 1;
 
 struct ListSpec {
   const char* id;     // layout and index catalogue id; also the alias

@@ -12,6 +12,7 @@
 #include "runtime/work_area.h"
 #include "opening/catalog_layout.h"
 #include "opening/init_dbf_internal.h"
+#include "opening/store_area_numbers.h"
 #include "store/net_routines.h"
 #include "opening/recorded_copy.h"
 #include "ui/message_window.h"
@@ -22,8 +23,6 @@ using runtime::Status;
 using runtime::Value;
 
 namespace {
-
-constexpr int kProgramArea = 149;
 
 std::function<void(std::string_view)>& Probe() {
   static std::function<void(std::string_view)> probe;

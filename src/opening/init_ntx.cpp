@@ -18,6 +18,7 @@
 #include "opening/init_dbf.h"
 #include "opening/init_dbf_internal.h"
 #include "opening/init_ntx_internal.h"
+#include "opening/store_area_numbers.h"
 #include "store/dbf_record_count.h"
 #include "store/net_routines.h"
 #include "ui/message_window.h"
@@ -32,9 +33,6 @@ using namespace init_dbf;
 using namespace init_ntx;
 
 namespace {
-
-constexpr int kFirmArea = 1;
-constexpr int kStockArea = 2;
 
 using runtime::Upper;
 

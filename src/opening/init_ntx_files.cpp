@@ -23,6 +23,7 @@
 #include "opening/init_dbf_internal.h"
 #include "opening/init_ntx.h"
 #include "opening/init_ntx_internal.h"
+#include "opening/store_area_numbers.h"
 #include "store/net_routines.h"
 #include "ui/message_window.h"
 
@@ -152,12 +153,11 @@ void ClearOldWorkFiles(const std::string& hh) {
 
 void TrimOperatorNames() {
   if (!FILE_X("prawa.dbf")) return;
-  constexpr int kArea = 101;
-  if (!OpenInArea(kArea, "prawa", "prawa", true, 20).ok()) {
+  if (!OpenInArea(kOperatorArea, "prawa", "prawa", true, 20).ok()) {
     Unavailable("prawa");
     return;
   }
-  DbfTable* t = TableIn(kArea);
+  DbfTable* t = TableIn(kOperatorArea);
   const int name = t->FieldIndex("NAZWISKO");
   if (name >= 0) {
     (void)t->SetOrder(0);
@@ -167,7 +167,7 @@ void TrimOperatorNames() {
       if (first != 0 && first != std::string::npos) (void)t->Put(name, Value(text.substr(first)));
     }
   }
-  runtime::WorkAreas::Global().Close(kArea);
+  runtime::WorkAreas::Global().Close(kOperatorArea);
 }
 
 namespace {

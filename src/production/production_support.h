@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "maintenance/record_fields.h"
+#include "opening/store_area_numbers.h"
 #include "runtime/value.h"
 #include "runtime/work_area.h"
 #include "store/net_routines.h"
@@ -18,12 +19,13 @@ namespace serwis::production {
 
 using maintenance::RecordFields;
 
-inline constexpr int kFirmArea = 1;
-inline constexpr int kStockArea = 2;
-inline constexpr int kBufferArea = 4;
-inline constexpr int kLinesArea = 5;
-inline constexpr int kHeadersArea = 6;
-inline constexpr int kKindsArea = 9;
+// The store's work areas the module uses, then its own.
+using store::kBufferArea;
+using store::kFirmArea;
+using store::kHeadersArea;
+using store::kKindsArea;
+using store::kLinesArea;
+using store::kStockArea;
 inline constexpr int kStationNormArea = 13;
 inline constexpr int kCoverageArea = 40;
 inline constexpr int kProductArea = 42;

@@ -26,15 +26,15 @@ std::string Net(double value) { return runtime::Str(value, 14, 2); }
 // Copies the PT document (other areas, positioned on its header) onto the
 // PS document (header area, positioned).
 void NAPRAW_PT(uint32_t ps_header, SkippedWrites& skipped) {
-  runtime::Table* headers = TableAt(kHeaderArea);
+  runtime::Table* headers = TableAt(kHeadersArea);
   (void)headers->GoTo(ps_header);
   const Record pt(TableAt(kOtherHeaders));
   const std::string rd = Record(headers).Raw("RD"), nrd = Record(headers).Raw("NRD"), odb = Record(headers).Raw("ODB");
-  WriteLocked(kHeaderArea, 1, skipped, HeaderName(Record(headers)), "naglowek", [&](const Record& ps) {
+  WriteLocked(kHeadersArea, 1, skipped, HeaderName(Record(headers)), "naglowek", [&](const Record& ps) {
     CopyCommonFields(pt, ps, {"RD", "NRD", "ODBIORCA", "ODB", "NODB", "NODB1", "NODB2"});
   });
 
-  runtime::Table* lines = TableAt(kLineArea);
+  runtime::Table* lines = TableAt(kLinesArea);
   runtime::Table* other = TableAt(kOtherLines);
   const std::string pt_key = pt.Raw("RD") + pt.Raw("NRD");
   std::set<std::string> numbers;
@@ -48,17 +48,17 @@ void NAPRAW_PT(uint32_t ps_header, SkippedWrites& skipped) {
       to.Put("NRD", runtime::Value(nrd));
       to.Put("ODB", runtime::Value(odb));
     };
-    if (SeekIn(kLineArea, rd + nrd + from.Raw("LP")))
-      WriteLocked(kLineArea, 1, skipped, LineName(Record(lines)), "pozycja", fill);
+    if (SeekIn(kLinesArea, rd + nrd + from.Raw("LP")))
+      WriteLocked(kLinesArea, 1, skipped, LineName(Record(lines)), "pozycja", fill);
     else
-      AppendLocked(kLineArea, 15, skipped, "dow " + rd + nrd + " poz." + from.Raw("LP"), "dopisanie", fill);
+      AppendLocked(kLinesArea, 15, skipped, "dow " + rd + nrd + " poz." + from.Raw("LP"), "dopisanie", fill);
   }
-  for (uint32_t rec : RecordsWhere(kLineArea, [&](const Record& l) {
+  for (uint32_t rec : RecordsWhere(kLinesArea, [&](const Record& l) {
          return l.Raw("RD") + l.Raw("NRD") == rd + nrd && !numbers.count(l.Raw("LP"));
        })) {
     (void)lines->GoTo(rec);
     const std::string name = LineName(Record(lines));
-    if (DeleteLocked(kLineArea, skipped, name)) ConsoleLine("usuwam " + name);
+    if (DeleteLocked(kLinesArea, skipped, name)) ConsoleLine("usuwam " + name);
   }
 }
 
@@ -75,11 +75,11 @@ bool REP_TENWAL() {
   }
   if (!OpenShared(kOtherHeaders, folder + "\\DOWOD", "dowod_x") || !OpenShared(kOtherLines, folder + "\\DOW", "dow_x"))
     return false;
-  (void)TableAt(kLineArea)->SetOrder(1);
+  (void)TableAt(kLinesArea)->SetOrder(1);
   const bool repair = platform::file_exists("NAPRAW.PT");
-  runtime::Table* headers = TableAt(kHeaderArea);
+  runtime::Table* headers = TableAt(kHeadersArea);
   runtime::Table* other = TableAt(kOtherHeaders);
-  for (uint32_t rec : RecordsWhere(kHeaderArea, [](const Record& h) { return h.Raw("RD") == "PS "; })) {
+  for (uint32_t rec : RecordsWhere(kHeadersArea, [](const Record& h) { return h.Raw("RD") == "PS "; })) {
     (void)headers->GoTo(rec);
     const Record ps(headers);
     const std::string mark = "-" + Trim(ps.Raw("NRD"));
@@ -100,7 +100,7 @@ bool REP_TENWAL() {
   ConsoleFormFeed();
   CloseArea(kOtherHeaders);
   CloseArea(kOtherLines);
-  CommitTables({kLineArea, kHeaderArea});
+  CommitTables({kLinesArea, kHeadersArea});
   return Finish(skipped, "", 0);
 }
 

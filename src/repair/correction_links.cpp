@@ -86,16 +86,16 @@ bool Linked(const std::string& key, const Record& correction) {
 bool KOREKTY_SZU() {
   SkippedWrites skipped(kJob);
   if (!OpenLinks()) return false;
-  runtime::Table* headers = runtime::WorkAreas::Global().TableAt(kHeaderArea);
+  runtime::Table* headers = runtime::WorkAreas::Global().TableAt(kHeadersArea);
   (void)headers->SetOrder(1);
-  const auto corrections = RecordsWhere(kHeaderArea, [](const Record& h) { return h.Raw("RD").substr(0, 2) == "KS"; });
+  const auto corrections = RecordsWhere(kHeadersArea, [](const Record& h) { return h.Raw("RD").substr(0, 2) == "KS"; });
   for (uint32_t rec : corrections) {
     (void)headers->GoTo(rec);
     const Record k(headers);
     const std::string k_rd = k.Raw("RD"), k_nrd = k.Raw("NRD"), k_odb = k.Raw("ODB");
     const runtime::Date k_data = k.DateOf("DATA");
     Corrected c = ReadText(k_rd, k.Raw("ODBIORCA"));
-    if (c.number.empty() || !SeekIn(kHeaderArea, c.kind + c.number)) {
+    if (c.number.empty() || !SeekIn(kHeadersArea, c.kind + c.number)) {
       ui::OKNO_("pomijam " + c.kind + c.number, 2);
       continue;
     }

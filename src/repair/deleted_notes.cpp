@@ -23,7 +23,7 @@ std::string DateAndParty(const Record& h) { return runtime::Dtoc(h.DateOf("DATA"
 
 bool DELETE_WZ() {
   const std::string copy = "rob\\del_wz" + StationCode();
-  store::DbfTable* headers = store::DbfAt(kHeaderArea);
+  store::DbfTable* headers = store::DbfAt(kHeadersArea);
   if (headers == nullptr) return false;
   const int order = headers->Order();
   (void)headers->SetOrder(0);
@@ -46,8 +46,8 @@ bool DELETE_WZ() {
                 [](const Record& r) { (void)r.table()->Recall(); });
     ++count;
     const Record gone(deleted);
-    if (!SeekIn(kHeaderArea, gone.Raw("RD") + gone.Raw("NRD"))) continue;
-    const Record live = Record::InArea(kHeaderArea);
+    if (!SeekIn(kHeadersArea, gone.Raw("RD") + gone.Raw("NRD"))) continue;
+    const Record live = Record::InArea(kHeadersArea);
     ++twins;
     ConsoleLine(gone.Raw("RD") + gone.Raw("NRD") + " skasowany: " + DateAndParty(gone) + ",  istnieje: " +
                 DateAndParty(live));

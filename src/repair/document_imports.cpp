@@ -85,8 +85,8 @@ constexpr const char* kTorvexKindText = "PRZYJECIE Z FILII";
 // The receipt kind, created when missing; its counter is the start of the
 // numbering.
 bool ReceiptKind(SkippedWrites& skipped) {
-  if (SeekIn(kKindArea, kTorvexKind)) return true;
-  return AppendLocked(kKindArea, 15, skipped, std::string("slow ") + kTorvexKind, "dopisanie", [](const Record& k) {
+  if (SeekIn(kKindsArea, kTorvexKind)) return true;
+  return AppendLocked(kKindsArea, 15, skipped, std::string("slow ") + kTorvexKind, "dopisanie", [](const Record& k) {
     k.Put("RD", runtime::Value(kTorvexKind));
     k.Put("OPIS", runtime::Value(kTorvexKindText));
     k.Put("R_P", runtime::Value("P"));
@@ -124,8 +124,8 @@ bool TORVEX_REP() {
   plan.line = receipt;
   plan.number = [](const Record&, long n, double base) { return runtime::Str(base + n + 1, 8); };
   plan.begin_number = [] {
-    (void)SeekIn(kKindArea, kTorvexKind);
-    return Record::InArea(kKindArea).Num("NRD");
+    (void)SeekIn(kKindsArea, kTorvexKind);
+    return Record::InArea(kKindsArea).Num("NRD");
   };
   // Sources are needed until the new documents are all in; a run that
   // stopped after that finishes without them.
@@ -142,11 +142,11 @@ bool TORVEX_REP() {
   // The counter follows the documents taken (set, not added: a repeated
   // step sets the same value).
   const double counter = result.base + result.documents;
-  if (SeekIn(kKindArea, kTorvexKind))
-    WriteLocked(kKindArea, 30, skipped, std::string("slow ") + kTorvexKind, "NRD", [&](const Record& k) {
+  if (SeekIn(kKindsArea, kTorvexKind))
+    WriteLocked(kKindsArea, 30, skipped, std::string("slow ") + kTorvexKind, "NRD", [&](const Record& k) {
       if (k.Num("NRD") < counter) k.Put("NRD", runtime::Value(counter));
     });
-  CommitTables({kKindArea});
+  CommitTables({kKindsArea});
   if (!skipped.none()) return Finish(skipped, "", 0);
   for (const std::string& f : {lines + ".DBF", headers + ".DBF"}) RemoveFile(f);
   FinishReplacement(plan);

@@ -17,18 +17,18 @@ std::string LineName(const Record& line) {
 
 // Prices one line at its item's cost; returns the line's value afterwards.
 double PriceLine(SkippedWrites& skipped) {
-  const Record line = Record::InArea(kLineArea);
+  const Record line = Record::InArea(kLinesArea);
   if (SeekIn(kStockArea, StockKey(line))) {
     const double cost = Record::InArea(kStockArea).Num("CENA0");
     const double value = runtime::NEWROUND(line.Num("ILOSC") * cost, 2);
     if (line.Num("CENA") != cost || line.Num("CENA0") != cost || line.Num("WARTOSC") != value)
-      WriteLocked(kLineArea, 1, skipped, LineName(line), "CENA,CENA0,WARTOSC", [&](const Record& l) {
+      WriteLocked(kLinesArea, 1, skipped, LineName(line), "CENA,CENA0,WARTOSC", [&](const Record& l) {
         l.Put("CENA0", runtime::Value(cost));
         l.Put("CENA", runtime::Value(cost));
         l.Put("WARTOSC", runtime::Value(runtime::NEWROUND(l.Num("ILOSC") * cost, 2)));
       });
   }
-  return Record::InArea(kLineArea).Num("WARTOSC");
+  return Record::InArea(kLinesArea).Num("WARTOSC");
 }
 
 }  // namespace
@@ -43,15 +43,15 @@ void EachUnderKey(int area, const std::string& prefix, const std::function<void(
 }
 
 void RepriceAtItemCost(const std::vector<std::string>& kinds, SkippedWrites& skipped) {
-  if (!FirstOrderOf(kHeaderArea) || !FirstOrderOf(kLineArea) || !StockByWarehouseAndIndex()) return;
+  if (!FirstOrderOf(kHeadersArea) || !FirstOrderOf(kLinesArea) || !StockByWarehouseAndIndex()) return;
   for (const std::string& kind : kinds) {
-    EachUnderKey(kHeaderArea, kind, [&](const Record& header) {
+    EachUnderKey(kHeadersArea, kind, [&](const Record& header) {
       double total = 0;
-      EachUnderKey(kLineArea, header.Raw("RD") + header.Raw("NRD"), [&](const Record&) {
+      EachUnderKey(kLinesArea, header.Raw("RD") + header.Raw("NRD"), [&](const Record&) {
         total += PriceLine(skipped);
       });
       total = runtime::NEWROUND(total, 2);
-      WriteLocked(kHeaderArea, 1, skipped, "dowod " + header.Raw("RD") + header.Raw("NRD"),
+      WriteLocked(kHeadersArea, 1, skipped, "dowod " + header.Raw("RD") + header.Raw("NRD"),
                   "WARTOSC0,NETTO,VAT", [&](const Record& h) {
                     h.Put("VAT", runtime::Value(0));
                     h.Put("WARTOSC0", runtime::Value(total));
@@ -62,10 +62,10 @@ void RepriceAtItemCost(const std::vector<std::string>& kinds, SkippedWrites& ski
 }
 
 void MarkKindsNotRepriced(const std::vector<std::string>& kinds, SkippedWrites& skipped) {
-  if (!FirstOrderOf(kKindArea)) return;
+  if (!FirstOrderOf(kKindsArea)) return;
   for (const std::string& kind : kinds) {
-    if (!SeekIn(kKindArea, kind)) continue;
-    WriteLocked(kKindArea, 1, skipped, "slow " + kind, "OPIS,UZGODNIC", [](const Record& k) {
+    if (!SeekIn(kKindsArea, kind)) continue;
+    WriteLocked(kKindsArea, 1, skipped, "slow " + kind, "OPIS,UZGODNIC", [](const Record& k) {
       const std::string opis = RightTrim(k.Raw("OPIS"));
       if (opis.find(" DYSK") == std::string::npos) k.Put("OPIS", runtime::Value(opis + " DYSK"));
       k.Put("UZGODNIC", runtime::Value("N"));

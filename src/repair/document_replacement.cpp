@@ -45,7 +45,7 @@ bool DeleteKind(int area, const std::string& kind, uint32_t count, bool after, S
     if ((rec > count) != after) continue;
     if (!t->GoTo(rec).ok() || t->Eof()) continue;
     const Record r(t);
-    all = DeleteLocked(area, skipped, area == kLineArea ? LineName(r) : HeaderName(r)) && all;
+    all = DeleteLocked(area, skipped, area == kLinesArea ? LineName(r) : HeaderName(r)) && all;
   }
   return all;
 }
@@ -69,14 +69,14 @@ bool Import(const Replacement& plan, double base, long* documents, SkippedWrites
     for (auto it = range.first; it != range.second; ++it) {
       (void)src_lines->GoTo(it->second);
       const Record l(src_lines);
-      if (!AppendLocked(kLineArea, 15, skipped, "dow " + plan.kind + number + " poz." + l.Raw("LP"), "dopisanie",
+      if (!AppendLocked(kLinesArea, 15, skipped, "dow " + plan.kind + number + " poz." + l.Raw("LP"), "dopisanie",
                         [&](const Record& added) {
                           CopyCommonFields(l, added);
                           plan.line(l, added, number);
                         }))
         return false;
     }
-    if (!AppendLocked(kHeaderArea, 15, skipped, "dowod " + plan.kind + number, "dopisanie", [&](const Record& added) {
+    if (!AppendLocked(kHeadersArea, 15, skipped, "dowod " + plan.kind + number, "dopisanie", [&](const Record& added) {
           CopyCommonFields(h, added);
           plan.header(h, added, number);
         }))
@@ -97,8 +97,8 @@ ReplacementResult ReplaceDocuments(const Replacement& plan, SkippedWrites& skipp
   ChangeJournal journal(plan.journal);
   JournalState s = Read(journal);
   if (!s.begun) {
-    s.lines = TableAt(kLineArea)->RecCount();
-    s.headers = TableAt(kHeaderArea)->RecCount();
+    s.lines = TableAt(kLinesArea)->RecCount();
+    s.headers = TableAt(kHeadersArea)->RecCount();
     s.base = plan.begin_number ? plan.begin_number() : 0;
     if (!journal.Write({"B", std::to_string(s.lines), std::to_string(s.headers), JournalNumber(s.base)}))
       throw runtime::RuntimeError("zapis dziennika " + plan.journal);
@@ -107,20 +107,20 @@ ReplacementResult ReplaceDocuments(const Replacement& plan, SkippedWrites& skipp
   result.base = s.base;
   if (!s.imported) {
     // What a stopped run added is taken away before importing again.
-    if (!DeleteKind(kLineArea, plan.kind, s.lines, true, skipped) ||
-        !DeleteKind(kHeaderArea, plan.kind, s.headers, true, skipped))
+    if (!DeleteKind(kLinesArea, plan.kind, s.lines, true, skipped) ||
+        !DeleteKind(kHeadersArea, plan.kind, s.headers, true, skipped))
       return result;
     if (!Import(plan, s.base, &s.documents, skipped)) return result;
-    CommitTables({kLineArea, kHeaderArea});
+    CommitTables({kLinesArea, kHeadersArea});
     if (!journal.Write({"I", std::to_string(s.documents)}))
       throw runtime::RuntimeError("zapis dziennika " + plan.journal);
     platform::stop_point(plan.job + ":imported");
   }
   result.documents = s.documents;
-  const bool lines = DeleteKind(kLineArea, plan.kind, s.lines, false, skipped);
+  const bool lines = DeleteKind(kLinesArea, plan.kind, s.lines, false, skipped);
   platform::stop_point(plan.job + ":old-lines-deleted");
-  const bool headers = DeleteKind(kHeaderArea, plan.kind, s.headers, false, skipped);
-  CommitTables({kLineArea, kHeaderArea});
+  const bool headers = DeleteKind(kHeadersArea, plan.kind, s.headers, false, skipped);
+  CommitTables({kLinesArea, kHeadersArea});
   result.complete = lines && headers;
   return result;
 }

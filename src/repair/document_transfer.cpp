@@ -35,9 +35,9 @@ bool OpenDocumentTables() {
     std::string table, alias;
     std::vector<std::string> indexes;
   };
-  for (const Open& o : {Open{kLineArea, hh + "\\dow", "dow", {hh + "\\dow1", hh + "\\dow2", hh + "\\dow3"}},
-                        Open{kHeaderArea, hh + "\\dowod", "dowod", {hh + "\\dowod1", hh + "\\dowod2"}},
-                        Open{kKindArea, hh + "\\slow", "slow", {hh + "\\slow"}}}) {
+  for (const Open& o : {Open{kLinesArea, hh + "\\dow", "dow", {hh + "\\dow1", hh + "\\dow2", hh + "\\dow3"}},
+                        Open{kHeadersArea, hh + "\\dowod", "dowod", {hh + "\\dowod1", hh + "\\dowod2"}},
+                        Open{kKindsArea, hh + "\\slow", "slow", {hh + "\\slow"}}}) {
     if (runtime::WorkAreas::Global().TableAt(o.area) == nullptr) {
       if (!sd::OpenInArea(o.area, o.table, o.alias, false, 20).ok() || !sd::OpenIndexes(o.area, o.indexes).ok()) {
         sd::Unavailable(o.table);

@@ -56,11 +56,12 @@ bool OpenRegister() {
 // marked, and one of its lines is an item with a CN code.
 bool NeedsNumber(const Record& sale) {
   const std::string kind = sale.Raw("RD");
-  bool marked = SeekIn(kKindArea, kind) && Contains(Record::InArea(kKindArea).Raw("OPIS"), "AKCYZA");
-  if (!marked) marked = SeekIn(kPartyArea, sale.Raw("ODB")) && Contains(Record::InArea(kPartyArea).Raw("NOTES"), "AKCYZA");
+  bool marked = SeekIn(kKindsArea, kind) && Contains(Record::InArea(kKindsArea).Raw("OPIS"), "AKCYZA");
+  if (!marked)
+    marked = SeekIn(kCustomerArea, sale.Raw("ODB")) && Contains(Record::InArea(kCustomerArea).Raw("NOTES"), "AKCYZA");
   if (!marked) return false;
   bool coded = false;
-  EachUnderKey(kLineArea, kind + sale.Raw("NRD"), [&](const Record& line) {
+  EachUnderKey(kLinesArea, kind + sale.Raw("NRD"), [&](const Record& line) {
     coded = coded || (SeekIn(kStockArea, StockKey(line)) && !Record::InArea(kStockArea).Text("KOD_CN").empty());
   });
   return coded;
@@ -90,7 +91,7 @@ bool REP0_AKCYZA() {
   }
   ui::OKNO_("Robie nr zwolnien z akcyzy", 1);
   if (!OpenRegister()) return false;
-  for (int area : {kHeaderArea, kLineArea, kKindArea, kPartyArea, kStockArea})
+  for (int area : {kHeadersArea, kLinesArea, kKindsArea, kCustomerArea, kStockArea})
     (void)runtime::WorkAreas::Global().TableAt(area)->SetOrder(1);
 
   // The numbers given so far; the next is above the highest.
@@ -102,8 +103,8 @@ bool REP0_AKCYZA() {
     return true;
   });
   const runtime::Date from = runtime::MakeDate(2012, 1, 1);
-  runtime::Table* headers = runtime::WorkAreas::Global().TableAt(kHeaderArea);
-  const auto sales = RecordsWhere(kHeaderArea, [&](const Record& h) {
+  runtime::Table* headers = runtime::WorkAreas::Global().TableAt(kHeadersArea);
+  const auto sales = RecordsWhere(kHeadersArea, [&](const Record& h) {
     return h.Raw("R_P") + h.Raw("S_Z") == "RS" && h.Raw("MAG") != "0" && h.DateOf("DATA") >= from &&
            !numbered.count(h.Raw("RD") + h.Raw("NRD"));
   });

@@ -32,7 +32,7 @@ bool Near(double a, double b) { return std::fabs(a - b) < 0.005; }
 // The invoice's open settlement of this month (not of warehouse "0").
 uint32_t OpenSettlement(const Record& header) {
   uint32_t found = 0;
-  EachUnderKey(kSettlementArea, header.Raw("RD") + header.Raw("NRD"), [&](const Record& s) {
+  EachUnderKey(kLedgerArea, header.Raw("RD") + header.Raw("NRD"), [&](const Record& s) {
     if (found == 0 && s.Raw("MAG") != "0") found = s.table()->RecNo();
   });
   return found;
@@ -41,10 +41,10 @@ uint32_t OpenSettlement(const Record& header) {
 // Positions the settlements on the open settlement of the invoice whose
 // header is record `invoice`.
 bool PositionSettlement(uint32_t invoice) {
-  runtime::Table* headers = runtime::WorkAreas::Global().TableAt(kHeaderArea);
+  runtime::Table* headers = runtime::WorkAreas::Global().TableAt(kHeadersArea);
   if (!headers->GoTo(invoice).ok() || headers->Eof()) return false;
   const uint32_t found = OpenSettlement(Record(headers));
-  return found != 0 && runtime::WorkAreas::Global().TableAt(kSettlementArea)->GoTo(found).ok();
+  return found != 0 && runtime::WorkAreas::Global().TableAt(kLedgerArea)->GoTo(found).ok();
 }
 
 // A settlement change announced in the journal.
@@ -85,19 +85,19 @@ class Agreement {
     if (announce && !Journal({"S", std::to_string(a.invoice), JournalNumber(a.before), JournalNumber(a.after),
                               Trim(a.party)}))
       return false;
-    runtime::Table* fa = runtime::WorkAreas::Global().TableAt(kSettlementArea);
+    runtime::Table* fa = runtime::WorkAreas::Global().TableAt(kLedgerArea);
     if (!PositionSettlement(a.invoice)) return false;
     if (Near(Record(fa).Num("OBWN"), a.before) &&
-        !WriteLocked(kSettlementArea, 30, skipped_, "fa_N " + Record(fa).Raw("RD") + Record(fa).Raw("NRD"), "OBWN",
+        !WriteLocked(kLedgerArea, 30, skipped_, "fa_N " + Record(fa).Raw("RD") + Record(fa).Raw("NRD"), "OBWN",
                      [&](const Record& s) { s.Put("OBWN", runtime::Value(a.after)); }))
       return false;
     platform::stop_point("UZGODNIJ_FV:settlement");
-    if (!SeekIn(kPartyArea, a.party)) {
+    if (!SeekIn(kCustomerArea, a.party)) {
       skipped_.Add("zo " + Trim(a.party), "OBWN - brak kontrahenta");
       return false;
     }
     bool written = false;
-    WriteLocked(kPartyArea, 30, skipped_, "zo " + Trim(a.party), "OBWN", [&](const Record& p) {
+    WriteLocked(kCustomerArea, 30, skipped_, "zo " + Trim(a.party), "OBWN", [&](const Record& p) {
       const double now = p.Num("OBWN");
       if (!a.party_known) {
         if (!Journal({"P", std::to_string(a.invoice), JournalNumber(now)})) return;
@@ -140,10 +140,10 @@ struct Totals {
 // Every line of the invoice with its VAT set again; the invoice's sums.
 Totals AgreeLines(const Record& header, SkippedWrites& skipped) {
   Totals t;
-  EachUnderKey(kLineArea, header.Raw("RD") + header.Raw("NRD"), [&](const Record& line) {
+  EachUnderKey(kLinesArea, header.Raw("RD") + header.Raw("NRD"), [&](const Record& line) {
     const double vat = LineVat(line);
     if (!Near(line.Num("PODATEK"), vat))
-      WriteLocked(kLineArea, 30, skipped, LineName(line), "PODATEK",
+      WriteLocked(kLinesArea, 30, skipped, LineName(line), "PODATEK",
                   [&](const Record& l) { l.Put("PODATEK", runtime::Value(LineVat(l))); });
     t.vat += vat;
     t.net += line.Raw("NB") == "B" ? line.Num("WARTOSC") - vat : line.Num("WARTOSC");
@@ -162,16 +162,16 @@ bool FirstOrder(int area) {
 
 bool UZGODNIJ_FV() {
   SkippedWrites skipped(kJob);
-  if (!FirstOrder(kHeaderArea) || !FirstOrder(kLineArea) || !FirstOrder(kSettlementArea) || !PartiesByCode())
+  if (!FirstOrder(kHeadersArea) || !FirstOrder(kLinesArea) || !FirstOrder(kLedgerArea) || !PartiesByCode())
     return false;
   Agreement agreement(skipped);
   bool complete = true;
   for (Adjustment& a : agreement.Interrupted()) complete = agreement.Adjust(a, false) && complete;
 
   const runtime::Date last = runtime::MakeDate(2021, 3, 16);
-  runtime::Table* headers = runtime::WorkAreas::Global().TableAt(kHeaderArea);
+  runtime::Table* headers = runtime::WorkAreas::Global().TableAt(kHeadersArea);
   const auto invoices =
-      RecordsWhere(kHeaderArea, [&](const Record& h) { return h.Raw("RD") == "FV " && h.DateOf("DATA") <= last; });
+      RecordsWhere(kHeadersArea, [&](const Record& h) { return h.Raw("RD") == "FV " && h.DateOf("DATA") <= last; });
   for (uint32_t rec : invoices) {
     if (!headers->GoTo(rec).ok() || headers->Eof()) continue;
     const Totals t = AgreeLines(Record(headers), skipped);
@@ -181,19 +181,19 @@ bool UZGODNIJ_FV() {
     const double gross = runtime::NEWROUND(t.net + t.vat, 2);
     const double kwota = cash ? gross : 0;
     if (!Near(h.Num("NETTO"), t.net) || !Near(h.Num("VAT"), t.vat) || !Near(h.Num("KWOTA"), kwota))
-      WriteLocked(kHeaderArea, 30, skipped, HeaderName(h), "NETTO,VAT,KWOTA", [&](const Record& w) {
+      WriteLocked(kHeadersArea, 30, skipped, HeaderName(h), "NETTO,VAT,KWOTA", [&](const Record& w) {
         w.Put("NETTO", runtime::Value(t.net));
         w.Put("VAT", runtime::Value(t.vat));
         w.Put("KWOTA", runtime::Value(kwota));
       });
     if (cash) continue;
     if (!PositionSettlement(rec)) continue;
-    const Record s = Record::InArea(kSettlementArea);
+    const Record s = Record::InArea(kLedgerArea);
     if (Near(s.Num("OBWN"), gross)) continue;
     Adjustment a{rec, s.Num("OBWN"), gross, s.Raw("ODB"), false, 0};
     complete = agreement.Adjust(a, true) && complete;
   }
-  CommitTables({kLineArea, kHeaderArea, kSettlementArea, kPartyArea});
+  CommitTables({kLinesArea, kHeadersArea, kLedgerArea, kCustomerArea});
   if (complete && skipped.none()) agreement.Complete();
   return Finish(skipped, "", 0) && complete;
 }

@@ -118,7 +118,7 @@ bool REP_CENABO() {
   CloseArea(kAssArea);
   ui::OKNO_(Count(r.changed) + " zmian cen", 3);
   RepriceAtItemCost({"BO "}, skipped);
-  CommitTables({kStockArea, kLineArea, kHeaderArea});
+  CommitTables({kStockArea, kLinesArea, kHeadersArea});
   return Finish(skipped, "Koniec", 3);
 }
 
@@ -132,7 +132,7 @@ bool REPBOCENA0() {
   CloseArea(kAssArea);
   RepriceAtItemCost({"BO ", "ZB "}, skipped);
   MarkKindsNotRepriced({"BO ", "ZB "}, skipped);
-  CommitTables({kStockArea, kLineArea, kHeaderArea, kKindArea});
+  CommitTables({kStockArea, kLinesArea, kHeadersArea, kKindsArea});
   return Finish(skipped, "Koniec RepBOcena0", 3);
 }
 

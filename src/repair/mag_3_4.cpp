@@ -75,10 +75,10 @@ class Mover {
 
   // The three writes of a move, each made once.
   bool Finish(Move& move) {
-    runtime::Table* lines = runtime::WorkAreas::Global().TableAt(kLineArea);
+    runtime::Table* lines = runtime::WorkAreas::Global().TableAt(kLinesArea);
     if (!lines->GoTo(move.line).ok() || lines->Eof()) return false;
     if (Record(lines).Raw("MAG") == "3") {
-      const bool moved = WriteLocked(kLineArea, 1, skipped_, LineName(), "MAG 4",
+      const bool moved = WriteLocked(kLinesArea, 1, skipped_, LineName(), "MAG 4",
                                      [](const Record& l) { l.Put("MAG", runtime::Value("4")); });
       if (!moved) return false;
     }
@@ -94,7 +94,7 @@ class Mover {
 
  private:
   std::string LineName() const {
-    const Record l = Record::InArea(kLineArea);
+    const Record l = Record::InArea(kLinesArea);
     return "dow " + l.Raw("RD") + l.Raw("NRD") + " poz." + l.Raw("LP");
   }
 
@@ -136,15 +136,15 @@ class Mover {
 
 bool MAG_3_4() {
   SkippedWrites skipped(kJob);
-  if (!StockByWarehouseAndIndex() || !SelectArea(kLineArea)) return false;
-  runtime::Table* lines = runtime::WorkAreas::Global().TableAt(kLineArea);
+  if (!StockByWarehouseAndIndex() || !SelectArea(kLinesArea)) return false;
+  runtime::Table* lines = runtime::WorkAreas::Global().TableAt(kLinesArea);
   (void)lines->SetOrder(0);  // record order: the walk survives the key change
   Mover mover(skipped);
   bool complete = true;
   for (Move& move : mover.Interrupted()) complete = mover.Finish(move) && complete;
 
   std::vector<Move> found;
-  EachRecord(kLineArea, [&](const Record& line) {
+  EachRecord(kLinesArea, [&](const Record& line) {
     if (MovedItem(line)) found.push_back(Move{line.table()->RecNo(), line.Num("ILOSC"), Fit(line.Raw("INDEKS"), 8), {}, false});
     return true;
   });
@@ -158,7 +158,7 @@ bool MAG_3_4() {
     complete = mover.Announce(move) && mover.Finish(move) && complete;
   }
   (void)lines->SetOrder(1);
-  CommitTables({kLineArea, kStockArea});
+  CommitTables({kLinesArea, kStockArea});
   if (complete && skipped.none()) {
     mover.Complete();
     RemoveFile("mag_3_4.txt");

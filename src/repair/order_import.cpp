@@ -32,7 +32,7 @@ runtime::Table* TableAt(int area) { return runtime::WorkAreas::Global().TableAt(
 bool InPeriod(const Record& order, bool with_date) {
   const std::string key = order.Raw("RD") + order.Raw("NRD");
   bool found = false;
-  EachUnderKey(kHeaderArea, key, [&](const Record& h) {
+  EachUnderKey(kHeadersArea, key, [&](const Record& h) {
     found = found || (h.Raw("ODB") == order.Raw("ODB") && (!with_date || h.DateOf("DATA") == order.DateOf("DATA")));
   });
   return found;
@@ -49,11 +49,11 @@ bool ADD_FV_ZAM_XX() {
     CloseArea(kOrderHeaders);
     return false;
   }
-  (void)TableAt(kHeaderArea)->SetOrder(1);
+  (void)TableAt(kHeadersArea)->SetOrder(1);
   const bool with_date = !platform::file_exists("PELCAR.TXT");
   ChangeJournal journal(PeriodFile("add_fv_zam.jrn"));
   runtime::Table* orders = TableAt(kOrderHeaders);
-  runtime::Table* lines = TableAt(kLineArea);
+  runtime::Table* lines = TableAt(kLinesArea);
 
   // Documents a stopped run began: their lines go when the header never came.
   std::map<uint32_t, uint32_t> begun;  // order record -> dow record count
@@ -67,9 +67,9 @@ bool ADD_FV_ZAM_XX() {
     const Record o(orders);
     if (InPeriod(o, with_date)) continue;
     const std::string key = LineKey(o);
-    for (uint32_t rec : RecordsWhere(kLineArea, [&](const Record& l) { return LineKey(l) == key; })) {
+    for (uint32_t rec : RecordsWhere(kLinesArea, [&](const Record& l) { return LineKey(l) == key; })) {
       if (rec <= count || !lines->GoTo(rec).ok()) continue;
-      complete = DeleteLocked(kLineArea, skipped, LineName(Record(lines))) && complete;
+      complete = DeleteLocked(kLinesArea, skipped, LineName(Record(lines))) && complete;
     }
   }
 
@@ -91,13 +91,13 @@ bool ADD_FV_ZAM_XX() {
     for (auto it = range.first; complete && it != range.second; ++it) {
       (void)order_lines->GoTo(it->second);
       const Record l(order_lines);
-      complete = AppendLocked(kLineArea, 15, skipped, LineName(l), "dopisanie",
+      complete = AppendLocked(kLinesArea, 15, skipped, LineName(l), "dopisanie",
                               [&](const Record& added) { CopyCommonFields(l, added); });
       if (complete) ++lines_added;
       platform::stop_point("ADD_FV_ZAM_XX:line");
     }
     if (!complete) break;
-    complete = AppendLocked(kHeaderArea, 15, skipped, HeaderName(o), "dopisanie",
+    complete = AppendLocked(kHeadersArea, 15, skipped, HeaderName(o), "dopisanie",
                             [&](const Record& added) { CopyCommonFields(o, added); });
     if (!complete) break;
     ++headers_added;
@@ -106,7 +106,7 @@ bool ADD_FV_ZAM_XX() {
   }
   CloseArea(kOrderHeaders);
   CloseArea(kOrderLines);
-  CommitTables({kLineArea, kHeaderArea});
+  CommitTables({kLinesArea, kHeadersArea});
   if (complete && skipped.none()) journal.Remove();
   return Finish(skipped, "i_=" + Count(headers_added) + ", iii_:=" + Count(lines_added), 9) && complete;
 }

@@ -16,7 +16,7 @@ CopyPlan ByParty(std::string job, std::vector<Take> takes) {
   CopyPlan plan;
   plan.job = std::move(job);
   plan.walk_area = kZoooArea;
-  plan.seek_area = kPartyArea;
+  plan.seek_area = kCustomerArea;
   plan.key = [](const Record& row) { return Fit(row.Raw("ODB"), 8); };
   plan.takes = std::move(takes);
   return plan;
@@ -29,7 +29,7 @@ bool OpenZooo() {
 
 // Parties on the disk, then "zooo" set aside as "zooo_".
 bool Done(const SkippedWrites& skipped, const std::string& message, double seconds) {
-  CommitTables({kPartyArea});
+  CommitTables({kCustomerArea});
   CloseArea(kZoooArea);
   if (skipped.none()) RenameFile("zooo.dbf", "zooo_.dbf");
   return Finish(skipped, message, seconds);
@@ -37,7 +37,7 @@ bool Done(const SkippedWrites& skipped, const std::string& message, double secon
 
 bool NeedBoth(const std::vector<std::string>& fields) {
   for (const std::string& f : fields) {
-    if (!Record::InArea(kPartyArea).Has(f)) {
+    if (!Record::InArea(kCustomerArea).Has(f)) {
       ui::OKNO_("Brak pola " + f, 3);
       return false;
     }
@@ -106,7 +106,7 @@ bool REP_TEZ() {
   }
   CopyPlan plan;
   plan.job = "REP_TEZ";
-  plan.walk_area = kPartyArea;
+  plan.walk_area = kCustomerArea;
   plan.seek_area = kZoooArea;
   plan.row_is_walked = false;
   plan.walk_if = [](const Record& party) { return party.Num("TEZ") == 0; };

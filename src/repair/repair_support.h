@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "opening/store_area_numbers.h"
 #include "repair/record.h"
 
 namespace serwis::repair {
@@ -19,8 +20,13 @@ inline constexpr int kAssArea = 92;    // alias asss
 inline constexpr int kAs2Area = 52;    // alias as2
 inline constexpr int kZoooArea = 93;   // alias zooo
 // Store areas the jobs work on.
-inline constexpr int kFirmArea = 1, kStockArea = 2, kPartyArea = 3, kLineArea = 5, kHeaderArea = 6,
-                     kSettlementArea = 7, kKindArea = 9;
+using store::kCustomerArea;
+using store::kFirmArea;
+using store::kHeadersArea;
+using store::kKindsArea;
+using store::kLedgerArea;
+using store::kLinesArea;
+using store::kStockArea;
 // A work area of the jobs' own (copies of other tables).
 inline constexpr int kWorkArea = 95, kWorkArea2 = 96;
 

@@ -21,6 +21,6 @@ bool FirstOrder(int area) {
 }  // namespace
 
 bool StockByWarehouseAndIndex() { return FirstOrder(kStockArea); }
-bool PartiesByCode() { return FirstOrder(kPartyArea); }
+bool PartiesByCode() { return FirstOrder(kCustomerArea); }
 
 }  // namespace serwis::repair

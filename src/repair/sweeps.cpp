@@ -85,8 +85,8 @@ bool AS_CENAM() {
 // The parties' bank line: the first "WP" in double quotes becomes "WB".
 bool WP_NA_WB() {
   SkippedWrites skipped("WP_NA_WB");
-  if (!NeedFields(kPartyArea, {"BODB"}, "Brak pola BODB w zo.dbf")) return false;
-  const long n = Run({"WP_NA_WB", kPartyArea, "BODB",
+  if (!NeedFields(kCustomerArea, {"BODB"}, "Brak pola BODB w zo.dbf")) return false;
+  const long n = Run({"WP_NA_WB", kCustomerArea, "BODB",
                       [](const Record& r) { return Contains(r.Raw("BODB"), "\"WP\""); },
                       [](const Record& r) {
                         std::string bodb = r.Raw("BODB");
@@ -108,8 +108,8 @@ bool CZYSC_SWW() {
 
 bool CZYSC_NIP_KRAJ() {
   SkippedWrites skipped("CZYSC_NIP_KRAJ");
-  if (!NeedFields(kPartyArea, {"NIP_KRAJ"}, "Brak pola NIP_KRAJ w zo.dbf")) return false;
-  const long n = Run({"CZYSC_NIP_KRAJ", kPartyArea, "NIP_KRAJ",
+  if (!NeedFields(kCustomerArea, {"NIP_KRAJ"}, "Brak pola NIP_KRAJ w zo.dbf")) return false;
+  const long n = Run({"CZYSC_NIP_KRAJ", kCustomerArea, "NIP_KRAJ",
                       [](const Record& r) { return r.Raw("NIP_KRAJ") == "IE"; },
                       [](const Record& r) { r.Put("NIP_KRAJ", runtime::Value("")); }},
                      skipped);
@@ -118,12 +118,12 @@ bool CZYSC_NIP_KRAJ() {
 
 bool ZERUJ_SPZ() {
   SkippedWrites skipped("ZERUJ_SPZ");
-  const Record party = Record::InArea(kPartyArea);
+  const Record party = Record::InArea(kCustomerArea);
   if (!party.Has("SPZ") || !party.Has("TEZ")) {
     ui::OKNO_("NIC nie zrobilem", 3);
     return false;
   }
-  const long n = Run({"ZERUJ_SPZ", kPartyArea, "SPZ,TEZ",
+  const long n = Run({"ZERUJ_SPZ", kCustomerArea, "SPZ,TEZ",
                       [](const Record& r) { return !r.Text("SPZ").empty() || r.Num("TEZ") != 0; },
                       [](const Record& r) {
                         r.Put("SPZ", runtime::Value(""));

@@ -184,11 +184,11 @@ void BookParty(const Header& h, const Booking& b, RunReport& report) {
   party.Put("OBMA", Value(party.Num("OBMA") + ma));
   ReleaseIn(area);
 
-  if (!AppendIn(kOpenItemsArea, kPartyWait)) {
+  if (!AppendIn(kLedgerArea, kPartyWait)) {
     report.Skipped(what + ": rozrachunek (obroty kontrahenta zapisane)");
     return;
   }
-  const RecordFields& item = FieldsIn(kOpenItemsArea);
+  const RecordFields& item = FieldsIn(kLedgerArea);
   item.Put("ODB", Value(h.odb));
   item.Put("DATA", Value(h.data));
   item.Put("RD", Value(h.rd));
@@ -219,7 +219,7 @@ void BookParty(const Header& h, const Booking& b, RunReport& report) {
     item.Put("WALUTA", Value(h.waluta));
     item.Put("WALUTA_X", Value(h.waluta_x));
   }
-  ReleaseIn(kOpenItemsArea);
+  ReleaseIn(kLedgerArea);
 }
 
 namespace {

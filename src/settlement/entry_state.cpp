@@ -26,7 +26,7 @@ constexpr const char* kBonus[] = {"S_BM", "R_BM", "X_BM"};
 // --- The settlements table of work area 7, closed and reopened around
 // copies of its files.
 bool CloseOpenItems() {
-  runtime::WorkAreas::Global().Close(kOpenItemsArea);
+  runtime::WorkAreas::Global().Close(kLedgerArea);
   return true;
 }
 
@@ -46,11 +46,11 @@ std::vector<std::pair<std::string, std::string>> OpenItemIndexes(const std::stri
 // false, after the table was replaced by a copy) without them until the
 // bookings are in and BuildOpenItemIndexes builds them in one pass.
 bool ReopenOpenItems(const std::string& hh, bool indexed, RunReport& report) {
-  Status s = store::UseTable(kOpenItemsArea, In(hh, "fa_N"), "fa_N", false);
+  Status s = store::UseTable(kLedgerArea, In(hh, "fa_N"), "fa_N", false);
   if (s.ok() && indexed) {
     std::vector<std::string> files;
     for (const auto& [file, key] : OpenItemIndexes(hh)) files.push_back(file);
-    (void)runtime::WorkAreas::Global().Select(kOpenItemsArea);
+    (void)runtime::WorkAreas::Global().Select(kLedgerArea);
     s = store::SetIndex(files);
   }
   if (!s.ok()) report.Problem("Plik " + In(hh, "fa_N") + " niedostepny (" + s.message() + ")");
@@ -241,17 +241,17 @@ bool PutBack(const std::string& hh, RunReport& report) {
 }  // namespace
 
 bool BuildOpenItemIndexes(const std::string& hh, RunReport& report) {
-  auto* t = store::DbfAt(kOpenItemsArea);
+  auto* t = store::DbfAt(kLedgerArea);
   if (t == nullptr) return false;
   t->CloseIndexes();
   std::vector<std::string> files;
   Status s;
   for (const auto& [file, key] : OpenItemIndexes(hh)) {
     files.push_back(file);
-    (void)runtime::WorkAreas::Global().Select(kOpenItemsArea);
+    (void)runtime::WorkAreas::Global().Select(kLedgerArea);
     if (s.ok()) s = store::IndexOn(key, file);
   }
-  (void)runtime::WorkAreas::Global().Select(kOpenItemsArea);
+  (void)runtime::WorkAreas::Global().Select(kLedgerArea);
   if (s.ok()) s = store::SetIndex(files);
   if (!s.ok()) report.Problem("Indeksy " + In(hh, "fa_N") + " nie utworzone (" + s.message() + ")");
   return s.ok();
@@ -261,7 +261,7 @@ std::string EntrySettlementsFile(const std::string& hh) { return In(hh, "fa_n0.d
 std::string EntryTotalsFile(const std::string& hh) { return In(hh, "zo_fn0.dbf"); }
 
 bool PrepareEntryState(const std::string& hh, RunReport& report) {
-  if (TableIn(kOpenItemsArea) == nullptr || TableIn(kHeadersArea) == nullptr) {
+  if (TableIn(kLedgerArea) == nullptr || TableIn(kHeadersArea) == nullptr) {
     report.Problem("Rozrachunki lub dokumenty okresu " + hh + " nie sa otwarte");
     return false;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "maintenance/record_fields.h"
+#include "opening/store_area_numbers.h"
 #include "runtime/value.h"
 #include "store/net_routines.h"
 
@@ -14,12 +15,13 @@ namespace serwis::settlement {
 
 using maintenance::RecordFields;
 
-inline constexpr int kFirmArea = 1;
-inline constexpr int kCustomerArea = 3;  // zo, party type "O"
-inline constexpr int kHeadersArea = 6;   // dowod
-inline constexpr int kOpenItemsArea = 7; // fa_N
+// The store's work areas the rebuild uses, then its own.
+using store::kCustomerArea;
+using store::kFirmArea;
+using store::kHeadersArea;
+using store::kKindsArea;
+using store::kLedgerArea;
 inline constexpr int kMatchesArea = 8;   // fa_nx
-inline constexpr int kKindsArea = 9;     // slow
 inline constexpr int kCopyArea = 61;     // a kept party copy (KOR_ZO)
 inline constexpr int kEntryArea = 62;    // the saved entry totals
 

@@ -68,10 +68,10 @@ std::string Money(double v) { return runtime::Str(v, 12, 2); }
 // The first open settlement of the entry's kind and number equal to it and
 // not yet marked, made current in fa_N; false when there is none.
 bool FindOpenItem(const Entry& e) {
-  runtime::Table* fa = TableIn(kOpenItemsArea);
+  runtime::Table* fa = TableIn(kLedgerArea);
   const std::string key = e.rd + maintenance::PadRight(e.nrd, 8);
-  if (!SeekIn(kOpenItemsArea, key)) return false;
-  const RecordFields& f = FieldsIn(kOpenItemsArea);
+  if (!SeekIn(kLedgerArea, key)) return false;
+  const RecordFields& f = FieldsIn(kLedgerArea);
   const bool rates = f.Has("KURS");
   for (; !fa->Eof(); (void)fa->Skip()) {
     if (f.Text("RD") + maintenance::PadRight(f.Text("NRD"), 8) != key) return false;
@@ -91,12 +91,12 @@ bool FindOpenItem(const Entry& e) {
 // its debit and credit change sign and a negative side moves to the other
 // column, so that only one side is non-zero.
 bool AppendCompensation(const Entry& e, bool negate, RunReport& report, std::vector<std::uint32_t>* appended) {
-  if (!AppendIn(kOpenItemsArea, kMarkWait)) {
+  if (!AppendIn(kLedgerArea, kMarkWait)) {
     report.Skipped("kompensata " + e.rd + Trim(e.nrd) + " w fa_N");
     return false;
   }
-  runtime::Table* fa = TableIn(kOpenItemsArea);
-  const RecordFields& f = FieldsIn(kOpenItemsArea);
+  runtime::Table* fa = TableIn(kLedgerArea);
+  const RecordFields& f = FieldsIn(kLedgerArea);
   for (const auto& [name, value] : e.fields)
     if (name != "R_DATA" && name != "R_CZAS") f.Put(name, value);
   double wn = e.obwn, ma = e.obma;
@@ -116,17 +116,17 @@ bool AppendCompensation(const Entry& e, bool negate, RunReport& report, std::vec
   f.Put("OBMA", Value(ma));
   f.Put("ZAP", Value("."));
   appended->push_back(fa->RecNo());
-  ReleaseIn(kOpenItemsArea);
+  ReleaseIn(kLedgerArea);
   return true;
 }
 
 // POPRAW_7NAX for the settlements this package marked: their marks are
 // cleared again (marks of other packages stay).
 void ClearMarks(const std::vector<std::uint32_t>& marked, RunReport& report) {
-  runtime::Table* fa = TableIn(kOpenItemsArea);
+  runtime::Table* fa = TableIn(kLedgerArea);
   for (std::uint32_t recno : marked) {
     if (!fa->GoTo(recno).ok()) continue;
-    Mark(kOpenItemsArea, " ", report, "fa_N");
+    Mark(kLedgerArea, " ", report, "fa_N");
   }
 }
 
@@ -136,15 +136,15 @@ void ClearMarks(const std::vector<std::uint32_t>& marked, RunReport& report) {
 void BadPackage(const Package& p, const Entry& unmatched, const std::vector<std::uint32_t>& marked,
                 const std::vector<std::uint32_t>& appended, RunReport& report) {
   ClearMarks(marked, report);
-  runtime::Table* fa = TableIn(kOpenItemsArea);
+  runtime::Table* fa = TableIn(kLedgerArea);
   for (std::uint32_t recno : appended) {
     if (!fa->GoTo(recno).ok()) continue;
-    if (!LockIn(kOpenItemsArea, kMarkWait)) {
+    if (!LockIn(kLedgerArea, kMarkWait)) {
       report.Skipped("fa_N rekord " + std::to_string(recno) + ": usuniecie kompensaty");
       continue;
     }
-    (void)DeleteIn(kOpenItemsArea);
-    ReleaseIn(kOpenItemsArea);
+    (void)DeleteIn(kLedgerArea);
+    ReleaseIn(kLedgerArea);
   }
   report.Note("Pomijam pakiet " + p.key + ": " + unmatched.rd + Trim(unmatched.nrd) + " bez rozrachunku");
 }
@@ -155,14 +155,14 @@ bool CheckPackage(const Package& p, RunReport& report) {
   std::vector<std::uint32_t> marked, appended;
   for (const Entry& e : p.entries) {
     if (FindOpenItem(e)) {
-      if (!LockIn(kOpenItemsArea, kMarkWait)) {
+      if (!LockIn(kLedgerArea, kMarkWait)) {
         report.Skipped("fa_N " + e.rd + Trim(e.nrd) + ": znacznik pakietu " + p.key);
         BadPackage(p, e, marked, appended, report);
         return false;
       }
-      FieldsIn(kOpenItemsArea).Put("ZAP", Value("."));
-      marked.push_back(TableIn(kOpenItemsArea)->RecNo());
-      ReleaseIn(kOpenItemsArea);
+      FieldsIn(kLedgerArea).Put("ZAP", Value("."));
+      marked.push_back(TableIn(kLedgerArea)->RecNo());
+      ReleaseIn(kLedgerArea);
       continue;
     }
     if (e.rd == "KO ") {
@@ -178,10 +178,10 @@ bool CheckPackage(const Package& p, RunReport& report) {
 }  // namespace
 
 void ResetMarks(RunReport& report) {
-  runtime::Table* fa = TableIn(kOpenItemsArea);
+  runtime::Table* fa = TableIn(kLedgerArea);
   const int order = fa->Order();
   (void)fa->SetOrder(0);
-  for ((void)fa->GoTop(); !fa->Eof(); (void)fa->Skip()) Mark(kOpenItemsArea, " ", report, "fa_N");
+  for ((void)fa->GoTop(); !fa->Eof(); (void)fa->Skip()) Mark(kLedgerArea, " ", report, "fa_N");
   (void)fa->SetOrder(order);
   runtime::Table* nx = TableIn(kMatchesArea);
   if (nx == nullptr) return;
@@ -200,7 +200,7 @@ bool CheckPackages(RunReport& report) {
   RecordFields f(nx);
   if (!f.Has("R_DATA") || !f.Has("R_CZAS")) return false;
   ui::OKNO_("Sprawdzam rozrachunki (2)", 1.0);
-  runtime::Table* fa = TableIn(kOpenItemsArea);
+  runtime::Table* fa = TableIn(kLedgerArea);
   const int fa_order = fa->Order();
   (void)fa->SetOrder(1);
   const int order = nx->Order();
@@ -237,8 +237,8 @@ bool CheckPackages(RunReport& report) {
 // ZALATW_X.
 void SettleMatched(RunReport& report) {
   ui::OKNO_("Sprawdzam rozrachunki (3)", 1.0);
-  runtime::Table* fa = TableIn(kOpenItemsArea);
-  const RecordFields& f = FieldsIn(kOpenItemsArea);
+  runtime::Table* fa = TableIn(kLedgerArea);
+  const RecordFields& f = FieldsIn(kLedgerArea);
   const int order = fa->Order();
   (void)fa->SetOrder(0);
   int n = 0;
@@ -257,7 +257,7 @@ void SettleMatched(RunReport& report) {
       report.Skipped(what + ": rozliczenie");
       continue;
     }
-    if (!LockIn(kOpenItemsArea, kMarkWait)) {
+    if (!LockIn(kLedgerArea, kMarkWait)) {
       ReleaseIn(area);
       report.Skipped(what + ": rozliczenie");
       continue;
@@ -265,8 +265,8 @@ void SettleMatched(RunReport& report) {
     const RecordFields& party = FieldsIn(area);
     party.Put("OBWN", Value(party.Num("OBWN") - wn));
     party.Put("OBMA", Value(party.Num("OBMA") - ma));
-    (void)DeleteIn(kOpenItemsArea);
-    ReleaseIn(kOpenItemsArea);
+    (void)DeleteIn(kLedgerArea);
+    ReleaseIn(kLedgerArea);
     ReleaseIn(area);
     if (fa->RecNo() != recno) (void)fa->GoTo(recno);
     if (++n == 1) platform::stop_point("ZO_FN_KOR:settling");

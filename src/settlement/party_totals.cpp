@@ -52,9 +52,9 @@ void AddToParty(const std::string& kto, const std::string& odb, double wn, doubl
 
 bool RecountTotals(RunReport& report) {
   for (const PartyTable& t : kPartyTables) (void)ZeroParties(t.area, report);
-  runtime::Table* fa = TableIn(kOpenItemsArea);
+  runtime::Table* fa = TableIn(kLedgerArea);
   if (fa == nullptr) return false;
-  const RecordFields& f = FieldsIn(kOpenItemsArea);
+  const RecordFields& f = FieldsIn(kLedgerArea);
   const int order = fa->Order();
   (void)fa->SetOrder(2);  // type + party
   std::string party;
@@ -62,9 +62,9 @@ bool RecountTotals(RunReport& report) {
   for ((void)fa->GoTop(); !fa->Eof(); (void)fa->Skip()) {
     const std::string odb = f.Text("ODB");
     if (Trim(odb).empty()) {
-      if (LockIn(kOpenItemsArea, kTotalsWait)) {
-        (void)DeleteIn(kOpenItemsArea);
-        ReleaseIn(kOpenItemsArea);
+      if (LockIn(kLedgerArea, kTotalsWait)) {
+        (void)DeleteIn(kLedgerArea);
+        ReleaseIn(kLedgerArea);
       } else {
         report.Skipped("fa_N rekord " + std::to_string(fa->RecNo()) + ": usuniecie (brak kontrahenta)");
       }

@@ -24,7 +24,7 @@ bool ZO_FN_KOR() {
   if (!PrepareEntryState(Period(), report)) return false;  // the period's entry state
   // Alone in the firm, the tables it writes are held exclusively: no
   // record locks, cached index pages.
-  ExclusiveTables held({kOpenItemsArea, kMatchesArea, kHeadersArea, 3, 103, 104, 203});
+  ExclusiveTables held({kLedgerArea, kMatchesArea, kHeadersArea, 3, 103, 104, 203});
   BookDocuments(report);                                   // 2
   if (!BuildOpenItemIndexes(Period(), report)) return false;  // the settlements' indexes in one pass
   ResetMarks(report);                                      // 3

@@ -22,6 +22,7 @@
 #include "store/mem_file.h"
 #include "store/net_routines.h"
 #include "opening/recorded_copy.h"
+#include "opening/store_area_numbers.h"
 #include "store/table_utilities.h"
 #include "ui/message_window.h"
 
@@ -35,9 +36,9 @@ using store::FieldSpec;
 using store::FILE_X;
 namespace sd = store::init_dbf;
 
-constexpr int kFirmArea = 1;
-constexpr int kProgramArea = 149;
-constexpr int kOperatorArea = 101;
+using store::kFirmArea;
+using store::kOperatorArea;
+using store::kProgramArea;
 constexpr char kShadedSlot = static_cast<char>(177);
 constexpr char kVerticalLine = static_cast<char>(179);
 constexpr char kHorizontalLine = static_cast<char>(196);

@@ -4,6 +4,7 @@
 
 #include "platform/test_stop.h"
 #include "production/production_support.h"
+#include "opening/store_area_numbers.h"
 #include "runtime/conversions.h"
 #include "runtime/runtime_error.h"
 #include "runtime/variables.h"
@@ -22,7 +23,9 @@ using production::SeekIn;
 using runtime::Date;
 using runtime::Value;
 
-constexpr int kHeadersArea = 6, kLedgerArea = 7, kKindsArea = 9;
+using store::kHeadersArea;
+using store::kKindsArea;
+using store::kLedgerArea;
 constexpr double kWait = 15;
 
 double Round2(double v) { return runtime::RoundHalfAway(v, 2); }

@@ -8,6 +8,7 @@
 
 #include "maintenance/posting_helpers.h"
 #include "maintenance/rep_dow_with_d.h"
+#include "opening/store_area_numbers.h"
 #include "platform/clock.h"
 #include "platform/durable_file.h"
 #include "platform/file_system.h"
@@ -40,7 +41,10 @@ using production::SeekIn;
 using production::SetVar;
 using runtime::Value;
 
-constexpr int kCustomerArea = 3, kBufferArea = 4, kHeadersArea = 6, kKindsArea = 9;
+using store::kBufferArea;
+using store::kCustomerArea;
+using store::kHeadersArea;
+using store::kKindsArea;
 constexpr double kWait = 15;
 const char* kFolder = "ROB0";
 

@@ -13,6 +13,7 @@
 #include "close/month_close.h"
 #include "maintenance/posting_helpers.h"
 #include "maintenance/rep_dow_with_d.h"
+#include "opening/store_area_numbers.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
@@ -48,8 +49,13 @@ using production::SeekIn;
 using runtime::Date;
 using runtime::Value;
 
-constexpr int kFirmArea = 1, kStockArea = 2, kCustomerArea = 3, kBufferArea = 4, kHeadersArea = 6,
-              kLedgerArea = 7, kKindsArea = 9;
+using store::kBufferArea;
+using store::kCustomerArea;
+using store::kFirmArea;
+using store::kHeadersArea;
+using store::kKindsArea;
+using store::kLedgerArea;
+using store::kStockArea;
 constexpr double kWait = 15;
 constexpr double kPassSeconds = 20;
 
