@@ -34,15 +34,6 @@ using maintenance::TrimRight;
 using runtime::Value;
 using Args = std::vector<Value>;
 
-store::DbfField F(const char* name, char type, int width, int decimals = 0) {
-  store::DbfField f;
-  f.name = name;
-  f.type = type;
-  f.width = width;
-  f.decimals = decimals;
-  return f;
-}
-
 std::string Text(const Value& v) {
   if (v.is_char()) return TrimRight(v.str());
   if (v.is_num()) return maintenance::Trim(runtime::Str(v.num()));
@@ -74,11 +65,11 @@ class ProductScreensTest : public ::testing::Test {
   static void Touch(const std::string& name) { std::ofstream(name) << ""; }
 
   void Bakery() {
-    ASSERT_TRUE(store::DbfTable::Create("as.dbf", {F("MAG", 'C', 1), F("INDEKS", 'C', 8), F("NAZWA", 'C', 30),
-                                                     F("JM", 'C', 3), F("ILOSC", 'N', 19, 3), F("CENA", 'N', 14, 2),
-                                                     F("CENA2", 'N', 14, 2), F("CENA0", 'N', 16, 6),
-                                                     F("CENA_01", 'N', 16, 6), F("PODATEK0", 'C', 2),
-                                                     F("PODGRUPA", 'C', 8)})
+    ASSERT_TRUE(store::DbfTable::Create("as.dbf", {{"MAG", 'C', 1}, {"INDEKS", 'C', 8}, {"NAZWA", 'C', 30},
+                                                     {"JM", 'C', 3}, {"ILOSC", 'N', 19, 3}, {"CENA", 'N', 14, 2},
+                                                     {"CENA2", 'N', 14, 2}, {"CENA0", 'N', 16, 6},
+                                                     {"CENA_01", 'N', 16, 6}, {"PODATEK0", 'C', 2},
+                                                     {"PODGRUPA", 'C', 8}})
                     .ok());
     Fill("as", kStockArea, {{"1", "DROZDZE", "Drozdze", "kg", "5", "6"},
                             {"1", "MAKA", "Maka", "kg", "2", "2.5"},

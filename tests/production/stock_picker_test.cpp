@@ -24,15 +24,6 @@ namespace {
 using runtime::Value;
 using maintenance::TrimRight;
 
-store::DbfField F(const char* name, char type, int width, int decimals = 0) {
-  store::DbfField f;
-  f.name = name;
-  f.type = type;
-  f.width = width;
-  f.decimals = decimals;
-  return f;
-}
-
 struct Item {
   std::string mag, indeks, nazwa, kod13;
   double cena0, cena;
@@ -47,11 +38,11 @@ class StockPickerTest : public ::testing::Test {
     RegisterProductionRoutines();
     store::SetRetryWait([](double) {});
     ui::SetMessageWindowLog([this](std::string_view text) { shown_.emplace_back(text); });
-    ASSERT_TRUE(store::DbfTable::Create("as.dbf", {F("MAG", 'C', 1), F("INDEKS", 'C', 8), F("NAZWA", 'C', 30),
-                                                     F("JM", 'C', 3), F("ILOSC", 'N', 19, 3), F("OFERTA", 'C', 1),
-                                                     F("CENA", 'N', 14, 2), F("CENA0", 'N', 16, 6),
-                                                     F("KOD13", 'C', 13), F("SWW", 'C', 8), F("PKWIU", 'C', 10),
-                                                     F("PODATEK0", 'C', 2)})
+    ASSERT_TRUE(store::DbfTable::Create("as.dbf", {{"MAG", 'C', 1}, {"INDEKS", 'C', 8}, {"NAZWA", 'C', 30},
+                                                     {"JM", 'C', 3}, {"ILOSC", 'N', 19, 3}, {"OFERTA", 'C', 1},
+                                                     {"CENA", 'N', 14, 2}, {"CENA0", 'N', 16, 6},
+                                                     {"KOD13", 'C', 13}, {"SWW", 'C', 8}, {"PKWIU", 'C', 10},
+                                                     {"PODATEK0", 'C', 2}})
                     .ok());
     ASSERT_TRUE(store::UseTable(kStockArea, "as", "AS", true).ok());
     ASSERT_TRUE(runtime::WorkAreas::Global().Select(kStockArea).ok());
@@ -262,8 +253,8 @@ TEST_F(StockPickerTest, F5ForAnExistingCodeAddsNothing) {
 }
 
 TEST_F(StockPickerTest, ProductKeyInTheProductTableOnlyMakesSureOfItsStockRecord) {
-  ASSERT_TRUE(store::DbfTable::Create("wyr.dbf", {F("MAG", 'C', 1), F("INDEKS", 'C', 8), F("NAZWA", 'C', 30),
-                                                    F("JM", 'C', 3)})
+  ASSERT_TRUE(store::DbfTable::Create("wyr.dbf", {{"MAG", 'C', 1}, {"INDEKS", 'C', 8}, {"NAZWA", 'C', 30},
+                                                    {"JM", 'C', 3}})
                   .ok());
   ASSERT_TRUE(store::UseTable(kProductArea, "wyr", "WYR", false).ok());
   ASSERT_TRUE(runtime::WorkAreas::Global().Select(kProductArea).ok());

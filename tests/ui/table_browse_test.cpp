@@ -14,22 +14,13 @@ using runtime::Value;
 
 constexpr int kArea = 7;
 
-store::DbfField F(const char* name, char type, int width, int decimals = 0) {
-  store::DbfField f;
-  f.name = name;
-  f.type = type;
-  f.width = width;
-  f.decimals = decimals;
-  return f;
-}
-
 // A stock table in area 7, indexed on MAG+INDEKS: the codes given, each
 // with a name and a price; the records are written in the order given.
 class TableBrowseTest : public testing::UiFolderTest {
  protected:
   void Stock(const std::vector<std::string>& codes) {
-    ASSERT_TRUE(store::DbfTable::Create("as.dbf", {F("MAG", 'C', 1), F("INDEKS", 'C', 8), F("NAZWA", 'C', 20),
-                                                     F("CENA", 'N', 10, 2)})
+    ASSERT_TRUE(store::DbfTable::Create("as.dbf", {{"MAG", 'C', 1}, {"INDEKS", 'C', 8}, {"NAZWA", 'C', 20},
+                                                     {"CENA", 'N', 10, 2}})
                     .ok());
     ASSERT_TRUE(store::UseTable(kArea, "as", "AS", true).ok());
     ASSERT_TRUE(runtime::WorkAreas::Global().Select(kArea).ok());

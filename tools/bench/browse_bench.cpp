@@ -26,15 +26,6 @@ namespace {
 constexpr int kArea = 2;
 constexpr int kItems = 100000;
 
-store::DbfField F(const char* name, char type, int width, int decimals = 0) {
-  store::DbfField f;
-  f.name = name;
-  f.type = type;
-  f.width = width;
-  f.decimals = decimals;
-  return f;
-}
-
 // The stock table and its index in a scratch folder, opened shared in area 2.
 class StockFolder {
  public:
@@ -44,9 +35,9 @@ class StockFolder {
     if (mkdtemp(tmpl) == nullptr) std::abort();
     dir_ = tmpl;
     std::filesystem::current_path(dir_);
-    (void)store::DbfTable::Create("as.dbf", {F("MAG", 'C', 1), F("INDEKS", 'C', 8), F("NAZWA", 'C', 30),
-                                            F("JM", 'C', 3), F("ILOSC", 'N', 12, 3), F("CENA", 'N', 12, 2),
-                                            F("CENA0", 'N', 12, 4), F("OFERTA", 'C', 1)});
+    (void)store::DbfTable::Create("as.dbf", {{"MAG", 'C', 1}, {"INDEKS", 'C', 8}, {"NAZWA", 'C', 30},
+                                            {"JM", 'C', 3}, {"ILOSC", 'N', 12, 3}, {"CENA", 'N', 12, 2},
+                                            {"CENA0", 'N', 12, 4}, {"OFERTA", 'C', 1}});
     (void)store::UseTable(kArea, "as", "AS", true);
     (void)runtime::WorkAreas::Global().Select(kArea);
     runtime::Table* t = runtime::WorkAreas::Global().TableAt(kArea);
