@@ -29,7 +29,7 @@ std::vector<std::string> PostedDocuments(int headers_area, const std::string& pa
 
 // The contractor with a tax number, as SPR_NIP_PELMO finds it. A number
 // with "-" goes through the tax-number order when it is open. Otherwise the
-// Part compares the digits of every stored number; that comparison is made
+// search compares the digits of every stored number; that comparison is made
 // against a map of digits to the first record holding them, read once per
 // pass and extended by the records appended since, so a contractor another
 // station adds between files or passes is found. A record found is read
