@@ -26,7 +26,7 @@ using store::kStockArea;
 inline constexpr int kCopyArea = 45;         // the buffer copy being posted
 inline constexpr int kOtherBufferArea = 46;  // another station's buffer, to clear it
 
-// Waits (seconds) of the Part.
+// Waits (seconds) for the locks of a posting.
 inline constexpr double kKindLockWait = 30;
 inline constexpr double kWriteWait = 15;
 
@@ -89,7 +89,7 @@ using store::ReleaseIn;
 // records are found as well.
 bool SeekIn(int area, const std::string& key, bool deleted_too = false);
 
-// --- Steps (Part order) -----------------------------------------------------
+// --- Steps (posting order) --------------------------------------------------
 bool ReadKind(Posting& p);                 // the kind's dictionary record
 void ResolveCurrency();                    // 1
 void ApplyCardParty(Posting& p);           // 2

@@ -212,7 +212,7 @@ bool OpenCopy(const PostingJournal& journal) {
   return sd::OpenInArea(kCopyArea, journal.CopyName(), "dpost", true, 1).ok();
 }
 
-// The steps of the Part, in order.
+// The steps of a posting, in order.
 bool PostDocument(Posting& p) {
   Bind(p);
   ResolveCurrency();                                                      // 1
