@@ -19,22 +19,10 @@ using maintenance::TrimLeft;
 using runtime::Value;
 
 std::vector<store::DbfField> AccountLayout() {
-  std::vector<store::DbfField> f;
-  auto add = [&](const char* name, char type, int width, int dec) {
-    store::DbfField d;
-    d.name = name;
-    d.type = type;
-    d.width = width;
-    d.decimals = dec;
-    f.push_back(d);
-  };
-  add("NRKON", 'C', 16, 0);
-  add("CZLON", 'N', 1, 0);
-  add("POZIOM", 'N', 1, 0);
-  add("NAZWA", 'C', 32, 0);
-  add("KONTYP", 'N', 1, 0);
-  add("MAJWYN", 'C', 1, 0);
-  for (const char* n : {"BOWN", "BOMA", "OBNAWN", "OBNAMA", "OBWN", "OBMA", "POWN", "POMA", "SK_WN"}) add(n, 'N', 15, 2);
+  std::vector<store::DbfField> f = {{"NRKON", 'C', 16, 0}, {"CZLON", 'N', 1, 0},  {"POZIOM", 'N', 1, 0},
+                                     {"NAZWA", 'C', 32, 0}, {"KONTYP", 'N', 1, 0}, {"MAJWYN", 'C', 1, 0}};
+  for (const char* n : {"BOWN", "BOMA", "OBNAWN", "OBNAMA", "OBWN", "OBMA", "POWN", "POMA", "SK_WN"})
+    f.push_back({n, 'N', 15, 2});
   return f;
 }
 

@@ -116,13 +116,7 @@ bool AddProductLine(const RecordFields& product, double quantity, ChangeReport& 
   ReturnToStockRecord(stock_record);
   RecordFields item = FieldsIn(kStockArea), line = FieldsIn(kBufferArea);
   (void)line.table()->SetOrder(0);
-  runtime::Table* stock = item.table();
-  runtime::Table* doc = line.table();
-  for (int i = 0; i < doc->FieldCount(); ++i) {
-    if (doc->Field(i).type != 'C') continue;
-    const int from = stock->FieldIndex(doc->Field(i).name);
-    if (from >= 0 && stock->Field(from).type == 'C') (void)doc->Put(i, stock->Get(from));
-  }
+  CopyCharacterFields(item, line);
   line.Put("CENA0", Value(item.Num("CENA0")));
   line.Put("CENA", Value(item.Num("CENA0")));
   line.Put("ILOSC", Value(NEWROUND(quantity / BatchSize(product), 3)));

@@ -30,13 +30,7 @@ bool FindLine(const std::string& mag, const std::string& indeks) {
 // A new line from the stock record under the cursor of area 2: every
 // character field the two share, and its cost, price and discount.
 void FillFromStock(const RecordFields& item, const RecordFields& line) {
-  runtime::Table* stock = item.table();
-  runtime::Table* doc = line.table();
-  for (int i = 0; i < doc->FieldCount(); ++i) {
-    if (doc->Field(i).type != 'C') continue;
-    const int from = stock->FieldIndex(doc->Field(i).name);
-    if (from >= 0 && stock->Field(from).type == 'C') (void)doc->Put(i, stock->Get(from));
-  }
+  CopyCharacterFields(item, line);
   const bool till = Marker("KELNER.TXT");
   const double last = item.Num("CENA_PZ");
   for (const char* f : {"CENA0", "CENA"}) {
@@ -48,6 +42,16 @@ void FillFromStock(const RecordFields& item, const RecordFields& line) {
 }
 
 }  // namespace
+
+void CopyCharacterFields(const RecordFields& item, const RecordFields& line) {
+  runtime::Table* stock = item.table();
+  runtime::Table* doc = line.table();
+  for (int i = 0; i < doc->FieldCount(); ++i) {
+    if (doc->Field(i).type != 'C') continue;
+    const int from = stock->FieldIndex(doc->Field(i).name);
+    if (from >= 0 && stock->Field(from).type == 'C') (void)doc->Put(i, stock->Get(from));
+  }
+}
 
 void ReturnToStockRecord(uint32_t recno) {
   runtime::Table* stock = TableIn(kStockArea);

@@ -27,6 +27,10 @@ KindFields ReadKind(const std::string& rd);
 // Recreates the working document empty (under its file lock).
 bool ClearWorkingDocument(ChangeReport& report);
 
+// Every character field the stock record `item` and the document line
+// `line` share, copied from the item onto the line.
+void CopyCharacterFields(const RecordFields& item, const RecordFields& line);
+
 // The opening relates the working document to the stock table, so every
 // move of area 4 re-seeks area 2 to the line it lands on (end of file on a
 // new blank line). A routine that reads a stock record after moving the

@@ -79,20 +79,8 @@ std::unique_ptr<DbfTable> OpenAlone(const std::string& dos, RunReport& report) {
 
 // The party totals of every party table, with each record's number.
 bool WriteTotals(const std::string& dos, RunReport& report) {
-  std::vector<store::DbfField> fields;
-  auto field = [&](const char* name, char type, int width, int decimals) {
-    store::DbfField f;
-    f.name = name;
-    f.type = type;
-    f.width = width;
-    f.decimals = decimals;
-    fields.push_back(f);
-  };
-  field("KTO", 'C', 1, 0);
-  field("ODB", 'C', 8, 0);
-  field("RECNO", 'N', 10, 0);
-  field("OBWN", 'N', 15, 2);
-  field("OBMA", 'N', 15, 2);
+  const std::vector<store::DbfField> fields = {
+      {"KTO", 'C', 1, 0}, {"ODB", 'C', 8, 0}, {"RECNO", 'N', 10, 0}, {"OBWN", 'N', 15, 2}, {"OBMA", 'N', 15, 2}};
   if (!DbfTable::Create(Host(dos + ".dbf"), fields).ok()) {
     report.Problem("Plik " + dos + " nie utworzony");
     return false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/bench_measure.h"
+#include "bench/period_sign_in.h"
 #include "bench/period_run.h"
 #include "close/month_close.h"
 #include "maintenance/stock_recount.h"
@@ -48,15 +49,8 @@ long FolderLines(const std::filesystem::path& dbf) {
 }
 
 int Child(const sample::PeriodOptions& o, bool carry_all) {
-  setenv("SERWIS_SCREEN", "headless", 1);
-  setenv("SERWIS_TODAY", "2024-11-30", 1);
-  setenv("SERWIS_DRIVE_C", (std::filesystem::path(o.folder) / "C").c_str(), 1);
-  if (chdir(o.folder.c_str()) != 0) return 3;
-  startup::DeclareSharedVariables();
+  if (const int failed = bench::SignInToPeriod(o.folder, "2024-11-30")) return failed;
   auto& vars = runtime::Variables::Global();
-  vars.DeclarePublic("WWW", Value(""));
-  vars.DeclarePublic("J_FVZMIENI", Value("T"));
-  if (startup::IN_NET(true) != 1) return 4;
   auto t = Clock::now();
   if (!store::INIT_NTX()) return 5;
   std::printf("  rebuild before the close %.1f s (peak %ld kB)\n", Since(t), StatusKb("VmHWM"));

@@ -28,6 +28,7 @@
 #include "store/net_routines.h"
 
 #include "bench/bench_measure.h"
+#include "bench/period_sign_in.h"
 #include "bench/period_run.h"
 
 using namespace serwis;
@@ -49,14 +50,7 @@ bool Append(int area, const std::vector<std::pair<const char*, Value>>& fields) 
 }
 
 int Child(const sample::PeriodOptions& o) {
-  setenv("SERWIS_SCREEN", "headless", 1);
-  setenv("SERWIS_TODAY", "2024-11-15", 1);
-  setenv("SERWIS_DRIVE_C", (std::filesystem::path(o.folder) / "C").c_str(), 1);
-  if (chdir(o.folder.c_str()) != 0) return 3;
-  startup::DeclareSharedVariables();
-  runtime::Variables::Global().DeclarePublic("WWW", Value(""));
-  runtime::Variables::Global().DeclarePublic("J_FVZMIENI", Value("T"));
-  if (startup::IN_NET(true) != 1) return 4;
+  if (const int failed = bench::SignInToPeriod(o.folder, "2024-11-15")) return failed;
   auto t = Clock::now();
   if (!store::INIT_NTX()) return 5;
   std::printf("  rebuild %.1f s\n", Since(t));

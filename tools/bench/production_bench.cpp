@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/bench_measure.h"
+#include "bench/period_sign_in.h"
 #include "maintenance/maintenance_routines.h"
 #include "opening/init_ntx.h"
 #include "production/costing.h"
@@ -68,15 +69,8 @@ bool WriteProducts() {
 }
 
 int Child(const sample::PeriodOptions& o) {
-  setenv("SERWIS_SCREEN", "headless", 1);
-  setenv("SERWIS_TODAY", "2024-11-30", 1);
-  setenv("SERWIS_DRIVE_C", (fs::path(o.folder) / "C").c_str(), 1);
-  if (chdir(o.folder.c_str()) != 0) return 3;
-  startup::DeclareSharedVariables();
-  runtime::Variables::Global().DeclarePublic("WWW", Value(""));
-  runtime::Variables::Global().DeclarePublic("J_FVZMIENI", Value("T"));
-  production::RegisterProductionRoutines();
-  if (startup::IN_NET(true) != 1) return 4;
+  if (const int failed = bench::SignInToPeriod(o.folder, "2024-11-30", production::RegisterProductionRoutines))
+    return failed;
   if (!store::INIT_NTX()) return 5;
   if (!production::ProductionTablesOpen() || !WriteProducts()) return 6;
   auto t = bench::Clock::now();

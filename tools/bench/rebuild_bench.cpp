@@ -20,6 +20,7 @@
 #include "opening/init_ntx.h"
 
 #include "bench/bench_measure.h"
+#include "bench/period_sign_in.h"
 
 using namespace serwis;
 using bench::Clock;
@@ -47,14 +48,7 @@ int main(int argc, char** argv) {
 
   const pid_t pid = fork();
   if (pid == 0) {
-    setenv("SERWIS_SCREEN", "headless", 1);
-    setenv("SERWIS_TODAY", "2024-11-15", 1);
-    setenv("SERWIS_DRIVE_C", (std::filesystem::path(o.folder) / "C").c_str(), 1);
-    if (chdir(o.folder.c_str()) != 0) _exit(3);
-    startup::DeclareSharedVariables();
-    runtime::Variables::Global().DeclarePublic("WWW", runtime::Value(""));
-    const int station = startup::IN_NET(true);
-    if (station != 1) _exit(4);
+    if (const int failed = bench::SignInToPeriod(o.folder, "2024-11-15")) _exit(failed);
     const auto t = Clock::now();
     const double c = Cpu();
     const bool done = store::INIT_NTX();

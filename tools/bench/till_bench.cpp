@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_measure.h"
+#include "bench/period_sign_in.h"
 #include "bench/period_run.h"
 #include "opening/init_ntx.h"
 #include "production/production_routines.h"
@@ -92,16 +93,8 @@ size_t Count(const char* folder) {
 }
 
 int Child(const sample::PeriodOptions& o) {
-  setenv("SERWIS_SCREEN", "headless", 1);
-  setenv("SERWIS_TODAY", "2024-11-30", 1);
-  setenv("SERWIS_DRIVE_C", (fs::path(o.folder) / "C").c_str(), 1);
-  if (chdir(o.folder.c_str()) != 0) return 3;
-  startup::DeclareSharedVariables();
-  auto& vars = runtime::Variables::Global();
-  vars.DeclarePublic("WWW", Value(""));
-  vars.DeclarePublic("J_FVZMIENI", Value("T"));
-  production::RegisterProductionRoutines();
-  if (startup::IN_NET(true) != 1) return 4;
+  if (const int failed = bench::SignInToPeriod(o.folder, "2024-11-30", production::RegisterProductionRoutines))
+    return failed;
   if (!store::INIT_NTX()) return 5;
   const std::vector<std::string> items = StockIndexes(2000);
   if (items.size() < size_t(kItemLines)) return 6;
