@@ -61,14 +61,7 @@ class MonthClose : public ::testing::Test {
     const RunResult r = RunProgram(f_.dir(), {"3"});
     ASSERT_EQ(r.exit_code, 0) << r.screen;
   }
-  void Setting(const std::string& name, const std::string& value) {
-    std::vector<store::MemRecord> records = store::DecodeMemFile(f_.dir().Read("parametr.mem"));
-    bool found = false;
-    for (auto& r : records)
-      if (r.name == name) r.value = runtime::Value(value), found = true;
-    if (!found) records.push_back({name, runtime::Value(value)});
-    f_.dir().Write("parametr.mem", store::EncodeMemFile(records));
-  }
+  void Setting(const std::string& name, const std::string& value) { SetSetting(f_.dir(), name, value); }
   RunResult Close(int expected_exit = 0) {
     // Confirmation and the pruning question answered "T".
     RunResult r = RunProgram(f_.dir(), {"M_CLOSE"}, "serwis", "TT");

@@ -92,14 +92,7 @@ class Recount : public ::testing::Test {
     EXPECT_EQ(r.exit_code, expected_exit) << r.screen << f_.dir().Read("error.log");
     return r;
   }
-  void Setting(const std::string& name, const std::string& value) {
-    std::vector<store::MemRecord> records = store::DecodeMemFile(f_.dir().Read("parametr.mem"));
-    bool found = false;
-    for (auto& r : records)
-      if (r.name == name) r.value = runtime::Value(value), found = true;
-    if (!found) records.push_back({name, runtime::Value(value)});
-    f_.dir().Write("parametr.mem", store::EncodeMemFile(records));
-  }
+  void Setting(const std::string& name, const std::string& value) { SetSetting(f_.dir(), name, value); }
   Record Doc(const std::string& rd, const std::string& nrd) {
     for (const Record& h : f_.Period("dowod"))
       if (h.at("RD") == Trimmed(rd) && h.at("NRD") == nrd) return h;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "store/mem_file.h"
 #include "support/child_process.h"
 
 namespace serwis::scenario {
@@ -94,6 +95,15 @@ RunResult RunProgramIn(const fs::path& folder, const std::vector<std::string>& a
   result.err = read(err);
   fs::remove_all(side);
   return result;
+}
+
+void SetSetting(const DataFolder& folder, const std::string& name, const std::string& value) {
+  std::vector<store::MemRecord> records = store::DecodeMemFile(folder.Read("parametr.mem"));
+  bool found = false;
+  for (auto& r : records)
+    if (r.name == name) r.value = runtime::Value(value), found = true;
+  if (!found) records.push_back({name, runtime::Value(value)});
+  folder.Write("parametr.mem", store::EncodeMemFile(records));
 }
 
 }  // namespace serwis::scenario

@@ -29,6 +29,10 @@ struct RunResult {
   std::string err;     // and to standard error
 };
 
+// Sets a setting of the folder's settings file "parametr.mem" (added
+// when the file does not hold it yet).
+void SetSetting(const DataFolder& folder, const std::string& name, const std::string& value);
+
 // Every file and folder under `folder` (relative path -> contents; folders
 // end with "/" and have no contents), to compare a folder before and after.
 std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder);
